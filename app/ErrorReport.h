@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Error.h"
+#include "MessageBox.h"
+#include "Shell.h"
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+class QWidget;
+
+namespace ravelin {
+
+// The error's text as the error report shows it: a full stop added when it lacks one.
+QString errorReportText(const QString& message);
+
+// Every command handler runs inside this: an exception ends the command and is shown in
+// the stop-icon box owned by `owner`; no exception ever crosses Qt's event loop.
+template <class F> void runCommand(QWidget* owner, F&& command) noexcept {
+    try {
+        std::forward<F>(command)();
+    } catch (const ProcessExitRecorded&) {
+    } catch (const Error& e) {
+        MessageBox::error(owner, errorReportText(e.message()));
+    } catch (const std::exception& e) {
+        MessageBox::error(owner, errorReportText(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        MessageBox::error(owner, errorReportText(QStringLiteral("Unknown error")));
+    }
+}
+
+// For the handlers that swallow every error silently (Open, the internet scan).
+template <class F> void runSilently(F&& command) noexcept {
+    try {
+        std::forward<F>(command)();
+    } catch (const ProcessExitRecorded&) {
+    } catch (...) {
+    }
+}
+
+} // namespace ravelin

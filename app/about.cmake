@@ -1,0 +1,1 @@
+# The About window TForm2 (Unit2).

@@ -1,0 +1,1 @@
+# ravelin-extract, the command-line tool on the same matcher.

@@ -1,0 +1,12 @@
+# The small seams every window goes through: message boxes, file dialogs, the shell,
+# the process exit and the error report. Tests drive them instead of the system.
+if(RAVELIN_BUILD_GUI)
+  add_library(ravelin_seams STATIC
+    MessageBox.h MessageBox.cpp
+    FileDialog.h FileDialog.cpp
+    Shell.h Shell.cpp
+    ErrorReport.h ErrorReport.cpp
+  )
+  target_include_directories(ravelin_seams PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(ravelin_seams PUBLIC ravelin_extraction Qt6::Widgets PRIVATE ravelin_warnings)
+endif()

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ExtractionHooks.h"
+#include "FoundAddressModel.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace ravelin {
+
+// Owns the found-address list the main window shows (through FoundAddressModel), its
+// hidden companions and the scanning state, and runs extraction over the main text.
+// Reaches its window only through ExtractionHooks.
+class AddressCollector {
+public:
+    explicit AddressCollector(ExtractionHooks& hooks);
+
+    // Start. Reads mainText only before its first yield, so the caller may replace the
+    // main text from inside a yield.
+    void RunExtraction(QStringView mainText);
+    // Stop: passes under way finish without yielding.
+    void StopExtraction();
+    // Delete the selected row after the user confirms.
+    void DeleteSelectedAddress();
+    // A left click in the list: remembers the selected row's text, if a row is selected.
+    void ClickAddress();
+    // Appends one row (folder scan). The unique-address list gets it too, so that it
+    // keeps mirroring the found-address list for deletion and the HTML export.
+    void AppendFoundAddress(const QString& address);
+
+    // The list's selection, kept in step with the view by the window.
+    void setSelectedRow(std::optional<qsizetype> row);
+    std::optional<qsizetype> selectedRow() const { return selectedRow_; }
+
+    bool isScanning() const { return scanning_; }
+    // True while a run's passes are under way (including inside their yields).
+    bool isRunning() const { return running_; }
+
+    FoundAddressModel& model() { return model_; }
+    const QStringList& foundAddresses() const { return model_.rows(); } // ListView1
+    const QStringList& uniqueAddresses() const { return ListBox2; }
+    const QStringList& rawMatches() const { return ListBox1; }
+    const QString& clickedAddress() const { return clickedAddress_; }
+
+private:
+    void setScanning(bool on);
+    void updateCounter();
+
+    ExtractionHooks& hooks_;
+    FoundAddressModel model_;
+    QStringList ListBox1; // raw matches of the last run
+    QStringList ListBox2; // unique addresses, mirroring the found-address list
+    QString clickedAddress_;
+    std::optional<qsizetype> selectedRow_;
+    bool scanning_ = false;
+    bool running_ = false;
+};
+
+} // namespace ravelin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravelin {
+
+// Position and length of one address inside the text it was found in.
+struct AddressSpan {
+    std::size_t pos = 0;
+    std::size_t len = 0;
+    friend bool operator==(const AddressSpan&, const AddressSpan&) = default;
+};
+
+// Every match of "[_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+", left to right,
+// without overlap, exactly as a leftmost-first backtracking engine finds them.
+// 8-bit text (files, pages) and UTF-16 text (the main text) give the same matches;
+// a character outside ASCII is never part of one. Linear in the input for every input.
+std::vector<AddressSpan> FindAddresses(std::string_view text);
+std::vector<AddressSpan> FindAddresses(std::u16string_view text);
+
+std::vector<std::string> ExtractAddresses(std::string_view text);
+QStringList ExtractAddresses(QStringView text);
+
+} // namespace ravelin
