@@ -1,1 +1,6 @@
 # The folder scan: its logic and its window TForm5 (Unit5).
+if(RAVELIN_BUILD_GUI)
+  add_library(ravelin_folderscan_ui STATIC Unit5.h Unit5.cpp)
+  target_include_directories(ravelin_folderscan_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(ravelin_folderscan_ui PUBLIC ravelin_mainwindow PRIVATE ravelin_warnings)
+endif()
