@@ -18,8 +18,15 @@ build: deps
 run: build
 	@scripts/run-gui build/default/app/ravelin
 
+# The whole suite, then the widget-free libraries and their tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build
 	@QT_QPA_PLATFORM=offscreen ctest --preset default -j $(JOBS)
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS)
+	@QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --preset sanitize -j $(JOBS)
 
 bench: deps
 	@cmake --preset bench >/dev/null
