@@ -1,0 +1,106 @@
+#include "AddressExport.h"
+
+#include "Error.h"
+
+#include <ravelin/Product.h>
+
+#include <QSaveFile>
+#include <QStringEncoder>
+
+namespace ravelin {
+namespace {
+
+const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    const auto fail = [&](const QString& reason) {
+        return Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
+    };
+    if (path.isEmpty())
+        throw fail(QStringLiteral("No file name"));
+    // QSaveFile discards its temporary file when it goes out of scope uncommitted.
+    // Unbuffered, so that a short write (a full disk) shows in write() itself: an error
+    // met while commit() flushes a buffer can go unreported and leave a truncated file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw fail(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw fail(file.errorString());
+    if (!file.commit())
+        throw fail(file.errorString());
+}
+
+} // namespace
+
+QByteArray TextExportBytes(const QStringList& rows) {
+    QByteArray bytes;
+    qsizetype size = 0;
+    for (const QString& row : rows)
+        size += row.size() + kLineEnd.size();
+    bytes.reserve(size);
+    // Addresses are ASCII; Latin-1 writes them byte for byte.
+    for (const QString& row : rows) {
+        bytes += row.toLatin1();
+        bytes += kLineEnd;
+    }
+    return bytes;
+}
+
+QStringList HtmlExportLines(const QStringList& uniqueAddresses, qsizetype foundCount) {
+    QStringList lines;
+    lines.reserve(15 + 2 * uniqueAddresses.size());
+    lines << QStringLiteral("<html>") << QStringLiteral("<head>")
+          << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">")
+          << QStringLiteral("</head>") << QStringLiteral("<body>")
+          << QStringLiteral("<a>Список найденных Email адресов</a>") << QStringLiteral("<BR>")
+          << QStringLiteral("<BR>");
+    for (const QString& address : uniqueAddresses) {
+        lines << QStringLiteral("<a href=\"mailto:") + address + QStringLiteral("\">") + address +
+                     QStringLiteral("</a>");
+        lines << QStringLiteral("<BR>");
+    }
+    lines << QStringLiteral("<BR>")
+          << QStringLiteral("<a>Всего: ") + QString::number(foundCount) + QStringLiteral("</a>")
+          << QStringLiteral("<BR>")
+          << QStringLiteral("<a>Created with Ravelin (www.") + QString::fromUtf8(product::kSiteHost) +
+                 QStringLiteral(")</a>")
+          << QStringLiteral("<BR>") << QStringLiteral("</body>") << QStringLiteral("</html>");
+    return lines;
+}
+
+QByteArray HtmlExportBytes(const QStringList& uniqueAddresses, qsizetype foundCount) {
+    QStringEncoder encoder("windows-1251");
+    if (!encoder.isValid())
+        throw Error(QStringLiteral("The windows-1251 encoding is not available"));
+    QByteArray bytes;
+    for (const QString& line : HtmlExportLines(uniqueAddresses, foundCount)) {
+        bytes += encoder.encode(line);
+        bytes += kLineEnd;
+    }
+    return bytes;
+}
+
+void ExportText(const QString& path, const QStringList& rows) {
+    writeFile(path, TextExportBytes(rows));
+}
+
+void ExportHtml(const QString& path, const QStringList& uniqueAddresses, qsizetype foundCount) {
+    writeFile(path, HtmlExportBytes(uniqueAddresses, foundCount));
+}
+
+QStringList ExportDialogFilters() {
+    return {QStringLiteral("Txt files (*.txt)"), QStringLiteral("html files (*.html)")};
+}
+
+ExportFormat ExportFormatOfFilter(const QString& filter) {
+    return filter == ExportDialogFilters().at(1) ? ExportFormat::Html : ExportFormat::Text;
+}
+
+QString WithExportExtension(const QString& path, ExportFormat format) {
+    const qsizetype nameStart = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+    if (path.indexOf(u'.', nameStart) >= 0)
+        return path;
+    return path + (format == ExportFormat::Html ? QStringLiteral(".html") : QStringLiteral(".txt"));
+}
+
+} // namespace ravelin
