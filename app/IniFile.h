@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace ravelin {
+
+// An INI file in memory, read and updated the way the system's private-profile
+// functions do it: section and key names compared without letter case, the first of
+// duplicate sections or keys wins, surrounding blanks and one pair of enclosing quotes
+// dropped from a value read back, and an update that rewrites only the line of its key,
+// keeping every other section, key, comment and blank line as it was.
+class IniFile {
+public:
+    IniFile() = default;
+    explicit IniFile(QByteArray content) : content_(std::move(content)) {}
+
+    const QByteArray& content() const { return content_; }
+
+    // The value of `key` in `section`, or `defaultValue` when either is missing.
+    QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    // Sets `key` in `section`, adding the key (after the section's last entry) or the
+    // section (at the end) when missing. Line breaks in the value become spaces: the
+    // format has no way to hold them, and one would start a key of its own.
+    void setValue(const QString& section, const QString& key, const QString& value);
+
+private:
+    QByteArray content_;
+};
+
+} // namespace ravelin

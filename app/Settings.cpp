@@ -1,0 +1,86 @@
+#include "Settings.h"
+
+#include "Error.h"
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace ravelin {
+namespace {
+
+const QString kFileName = QStringLiteral("settings.ini");
+const QString kSection = QStringLiteral("Options");
+
+// Cut to the byte limit of the encoded value without splitting a character.
+QString cutToLimit(const QString& value) {
+    QByteArray bytes = value.toUtf8();
+    if (bytes.size() <= kSettingsValueLimit)
+        return value;
+    qsizetype end = kSettingsValueLimit;
+    while (end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80)
+        --end;
+    bytes.truncate(end);
+    return QString::fromUtf8(bytes);
+}
+
+// Whether a file can be created in `folder` and, when present, settings.ini rewritten.
+bool canWriteSettingsIn(const QString& folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("settings-XXXXXX.tmp")));
+    if (!probe.open())
+        return false;
+    const QFileInfo existing(QDir(folder).filePath(kFileName));
+    return !existing.exists() || existing.isWritable();
+}
+
+[[noreturn]] void unableToWrite(const QString& path) {
+    throw Error(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace
+
+QString settingsFilePath(const QString& programFolder, const QString& userFolder) {
+    if (canWriteSettingsIn(programFolder) || userFolder.isEmpty())
+        return QDir(programFolder).filePath(kFileName);
+    return QDir(userFolder).filePath(kFileName);
+}
+
+RememberedValues LoadSettings(const QString& path, const RememberedValues& defaults) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return defaults;
+    const IniFile ini(file.readAll());
+    return {
+        cutToLimit(ini.value(kSection, QStringLiteral("Adres"), defaults.pat)),
+        cutToLimit(ini.value(kSection, QStringLiteral("Site"), defaults.all)),
+        cutToLimit(ini.value(kSection, QStringLiteral("Check"), defaults.number3)),
+    };
+}
+
+void SaveSettings(const QString& path, const RememberedValues& values) {
+    IniFile ini;
+    if (QFile existing(path); existing.exists()) {
+        // Rewriting a file we cannot read would lose whatever else it holds.
+        if (!existing.open(QIODevice::ReadOnly))
+            unableToWrite(path);
+        ini = IniFile(existing.readAll());
+    }
+    ini.setValue(kSection, QStringLiteral("Adres"), values.pat);
+    ini.setValue(kSection, QStringLiteral("Site"), values.all);
+    ini.setValue(kSection, QStringLiteral("Check"), values.number3);
+
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        unableToWrite(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini.content()) != ini.content().size() ||
+        !file.commit())
+        unableToWrite(path);
+}
+
+} // namespace ravelin
