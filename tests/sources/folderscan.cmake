@@ -1,1 +1,2 @@
 # Tests of sources/folderscan.
+ravelin_add_test(test_folder_scan SOURCES folderscan/test_folder_scan.cpp LIBS ravelin_folderscan ravelin_export)
