@@ -2,20 +2,53 @@
 
 #include "Error.h"
 #include "MainText.h"
+#include "RtfDocument.h"
+#include "RtfReader.h"
+#include "TextDecoding.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTextDocument>
 
 namespace ravelin {
 
-void LoadDocument(MainText& mainText, const QString& path) {
+namespace {
+
+[[noreturn]] void cannotRead(const QString& path, const QString& reason) {
+    throw Error(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(path, reason));
+}
+
+} // namespace
+
+QByteArray ReadDocumentFile(const QString& path) {
+    // A folder opens like a file on some systems and reads as nothing.
+    if (QFileInfo(path).isDir())
+        cannotRead(path, QStringLiteral("это папка"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    LoadDocument(mainText, file.readAll());
+        cannotRead(path, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        cannotRead(path, file.errorString());
+    return bytes;
+}
+
+void LoadDocument(MainText& mainText, const QString& path) {
+    LoadDocument(mainText, ReadDocumentFile(path));
 }
 
 void LoadDocument(MainText& mainText, const QByteArray& bytes) {
-    mainText.setPlainText(QString::fromUtf8(bytes));
+    if (!IsRtf(bytes)) {
+        mainText.setPlainText(DecodeText(bytes));
+        return;
+    }
+    RtfContent content = ReadRtf(bytes);
+    if (content.text.size() > MainText::kMaxRichChars) {
+        mainText.setPlainText(std::move(content.text));
+        return;
+    }
+    auto document = BuildRtfDocument(content);
+    mainText.setRichDocument(std::move(document), std::move(content.text));
 }
 
 } // namespace ravelin

@@ -14,4 +14,8 @@ void LoadDocument(MainText& mainText, const QString& path);
 // The same reading for bytes already in memory (a downloaded page).
 void LoadDocument(MainText& mainText, const QByteArray& bytes);
 
+// The bytes of the file at `path`; throws ravelin::Error with the reason when it cannot
+// be read (missing, a folder, no permission, a read error).
+QByteArray ReadDocumentFile(const QString& path);
+
 } // namespace ravelin

@@ -8,20 +8,22 @@ namespace ravelin {
 MainText::MainText(QObject* parent) : QObject(parent) {}
 MainText::~MainText() = default;
 
+// The old document dies only after the views have let go of it in their reset handlers.
 void MainText::setPlainText(QString text) {
-    rich_.reset();
+    const auto old = std::move(rich_);
     plain_ = std::move(text);
     emit reset();
 }
 
 void MainText::setRichDocument(std::unique_ptr<QTextDocument> document, QString plain) {
+    const auto old = std::move(rich_);
     rich_ = std::move(document);
     plain_ = std::move(plain);
     emit reset();
 }
 
 void MainText::clear() {
-    rich_.reset();
+    const auto old = std::move(rich_);
     plain_.clear();
     emit reset();
 }
@@ -31,12 +33,24 @@ void MainText::append(QStringView text) {
     if (!plain_.isEmpty())
         plain_.append(QLatin1Char('\n'));
     plain_.append(text);
-    if (rich_) {
-        QTextCursor cursor(rich_.get());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertBlock();
-        cursor.insertText(text.toString());
+    if (!rich_) {
+        emit appended(from);
+        return;
     }
+    if (plain_.size() > kMaxRichChars) {
+        const auto old = std::move(rich_);
+        emit reset();
+        return;
+    }
+    // Pages arrive with CR LF line ends; the document wants one paragraph per line.
+    QString lines = text.toString();
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextCursor cursor(rich_.get());
+    cursor.movePosition(QTextCursor::End);
+    if (from > 0)
+        cursor.insertBlock();
+    cursor.insertText(lines);
     emit appended(from);
 }
 

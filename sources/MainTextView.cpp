@@ -1,29 +1,69 @@
 #include "MainTextView.h"
 
 #include "MainText.h"
+#include "PlainTextViewer.h"
 
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
+#include <QStackedLayout>
+#include <QTextDocument>
+#include <QTextEdit>
 
 namespace ravelin {
 
 struct MainTextView::Impl {
-    QPlainTextEdit* edit = nullptr;
+    MainText& text;
+    QStackedLayout* stack = nullptr;
+    PlainTextViewer* plain = nullptr;
+    QTextEdit* rich = nullptr;
+    QTextDocument* emptyDocument = nullptr; // shown by the rich view while no RTF is loaded
+
+    void reset() {
+        if (QTextDocument* document = text.richDocument()) {
+            plain->setText(nullptr);
+            rich->setDocument(document);
+            stack->setCurrentWidget(rich);
+        } else {
+            // Let go of the old document before it is destroyed.
+            rich->setDocument(emptyDocument);
+            plain->setText(&text.plainText());
+            stack->setCurrentWidget(plain);
+        }
+    }
 };
 
-MainTextView::MainTextView(MainText& text, QWidget* parent) : QWidget(parent), impl_(std::make_unique<Impl>()) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    impl_->edit = new QPlainTextEdit(this);
-    impl_->edit->setReadOnly(true);
-    impl_->edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    impl_->edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(impl_->edit);
-    connect(&text, &MainText::reset, this, [this, &text] { impl_->edit->setPlainText(text.plainText()); });
-    connect(&text, &MainText::appended, this,
-            [this, &text](qsizetype from) { impl_->edit->setPlainText(text.plainText()); (void)from; });
+MainTextView::MainTextView(MainText& text, QWidget* parent)
+    : QWidget(parent), impl_(std::make_unique<Impl>(Impl{text})) {
+    impl_->stack = new QStackedLayout(this);
+    impl_->stack->setContentsMargins(0, 0, 0, 0);
+    impl_->plain = new PlainTextViewer(this);
+    impl_->rich = new QTextEdit(this);
+    impl_->emptyDocument = new QTextDocument(impl_->rich);
+    impl_->rich->setDocument(impl_->emptyDocument);
+    impl_->rich->setReadOnly(true);
+    impl_->rich->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    impl_->rich->setLineWrapMode(QTextEdit::WidgetWidth);
+    impl_->rich->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    impl_->rich->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    impl_->stack->addWidget(impl_->plain);
+    impl_->stack->addWidget(impl_->rich);
+    connect(&text, &MainText::reset, this, [this] { impl_->reset(); });
+    connect(&text, &MainText::appended, this, [this](qsizetype from) {
+        // The rich view follows its document by itself.
+        if (!impl_->text.richDocument())
+            impl_->plain->textAppended(from);
+    });
+    impl_->reset();
 }
 
 MainTextView::~MainTextView() = default;
+
+bool MainTextView::showsRichText() const {
+    return impl_->stack->currentWidget() == impl_->rich;
+}
+PlainTextViewer* MainTextView::plainView() const {
+    return impl_->plain;
+}
+QTextEdit* MainTextView::richView() const {
+    return impl_->rich;
+}
 
 } // namespace ravelin

@@ -4,16 +4,25 @@
 
 #include <memory>
 
+class QTextEdit;
+
 namespace ravelin {
 
 class MainText;
+class PlainTextViewer;
 
 // Memo1: shows the main text, read-only, long lines wrapped, vertical scroll bar only.
+// Plain text goes to a viewer whose cost does not grow with the text; an RTF document is
+// shown formatted in a rich view.
 class MainTextView : public QWidget {
     Q_OBJECT
 public:
     explicit MainTextView(MainText& text, QWidget* parent = nullptr);
     ~MainTextView() override;
+
+    bool showsRichText() const;
+    PlainTextViewer* plainView() const;
+    QTextEdit* richView() const;
 
 private:
     struct Impl;

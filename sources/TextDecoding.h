@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+class QStringDecoder;
+
+namespace ravelin {
+
+enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Windows1251 };
+
+// How a plain-text document is read: a UTF-8 or UTF-16 byte-order mark decides; else bytes
+// that are valid UTF-8 and hold at least one multi-byte sequence are UTF-8; everything else
+// is windows-1251, the code page of the program's users' older files.
+TextEncoding DetectTextEncoding(QByteArrayView bytes);
+// Decodes by the rule above; the byte-order mark is not part of the text.
+QString DecodeText(QByteArrayView bytes);
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF); `multiByte` tells whether any character took more than one byte.
+bool IsValidUtf8(QByteArrayView bytes, bool* multiByte = nullptr);
+// windows-1251 without depending on the platform's converters.
+QString DecodeWindows1251(QByteArrayView bytes);
+
+// Decodes 8-bit text in a Windows code page number (1250, 1251, 932, ...). Converters are
+// made once per code page; an unknown code page reads as windows-1252.
+class CodePageDecoder {
+public:
+    CodePageDecoder();
+    ~CodePageDecoder();
+    CodePageDecoder(const CodePageDecoder&) = delete;
+    CodePageDecoder& operator=(const CodePageDecoder&) = delete;
+
+    QString decode(int codePage, QByteArrayView bytes);
+
+private:
+    QStringDecoder* decoderFor(int codePage);
+    std::map<int, std::unique_ptr<QStringDecoder>> decoders_;
+};
+
+} // namespace ravelin
