@@ -1,14 +1,13 @@
 #include "Unit2.h"
 
 #include "ErrorReport.h"
-#include "Shell.h"
+#include "Unit1.h"
 #include "ravelin/Product.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QMouseEvent>
-#include <QUrl>
 
 namespace ravelin {
 
@@ -129,11 +128,12 @@ void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-// Shell failures (no browser, no mail program) are not the user's concern here.
+// The same as the Help menu's Site and Write to support; shell failures (no browser,
+// no mail program) are not reported.
 void TForm2::Label6Click() {
-    ravelin::runSilently([] { ravelin::openProductSite(); });
+    ravelin::runSilently([] { TForm1::OpenSite(); });
 }
 
 void TForm2::Label9Click() {
-    ravelin::runSilently([] { ravelin::writeToSupport(); });
+    ravelin::runSilently([] { TForm1::WriteToSupport(); });
 }

@@ -46,9 +46,3 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 };
-
-namespace ravelin {
-// The product site and a message to support, as the Help menu and the About window open them.
-void openProductSite();
-void writeToSupport();
-} // namespace ravelin
