@@ -38,6 +38,10 @@ fuzz: deps
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
+# The Debian package, build/default/ravelin_<version>_<arch>.deb.
+package: build
+	@cd build/default && cpack -G DEB
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
