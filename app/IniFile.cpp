@@ -130,8 +130,8 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     }
     if (found.hasSection) {
         const Line& l = lines[found.lastEntryLine];
-        if (l.next == l.end) // the last line of the file, without a line break
-            content_.insert(l.end, br + entry + br);
+        if (l.next == content_.size() && !content_.endsWith('\n')) // the last line, without a line feed
+            content_.insert(l.next, br + entry + br);
         else
             content_.insert(l.next, entry + br);
         return;
