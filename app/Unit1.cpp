@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AddressExport.h"
 #include "DocumentLoader.h"
 #include "ErrorReport.h"
 #include "FileDialog.h"
@@ -233,7 +234,12 @@ void TForm1::buildWorkArea() {
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TForm1::syncSelection);
     connect(ListView1->model(), &QAbstractItemModel::modelReset, this, &TForm1::syncSelection);
-    connect(ListView1->model(), &QAbstractItemModel::rowsRemoved, this, &TForm1::syncSelection);
+    // A deleted row takes its selection with it; the view would otherwise select the
+    // next row, and a second delete would remove an address nobody picked.
+    connect(ListView1->model(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        ListView1->selectionModel()->clearSelection();
+        syncSelection();
+    });
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
 
@@ -544,6 +550,8 @@ bool TForm1::event(QEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (!statusLabel_) // still being built
+        return QMainWindow::eventFilter(watched, event);
     const QEvent::Type type = event->type();
 
     if (watched == Panel3 && type == QEvent::Resize) {
@@ -631,4 +639,42 @@ void TForm1::yield() {
 }
 
 // Save: the found addresses as a plain list or an HTML page.
-void TForm1::Save() {}
+void TForm1::Save() {
+    // A Save reached from one of this one's own yields would empty the buffer under it.
+    if (saving_)
+        return;
+    if (collector_.foundAddresses().isEmpty()) {
+        MessageBox::warning(this, QStringLiteral("Внимание!Список Email пуст!"));
+        return;
+    }
+    saving_ = true;
+    const struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{saving_};
+
+    // Both lists as they stand now: a command run from a yield below (a new run, a
+    // delete) must not change what this save writes.
+    const QStringList rows = collector_.foundAddresses();
+    const QStringList unique = collector_.uniqueAddresses();
+    ListEmails.clear();
+    ListEmails.reserve(rows.size());
+    for (const QString& row : rows) {
+        yield();
+        ListEmails.append(row);
+    }
+
+    const auto chosen = FileDialog::getSaveFileName(this, QStringLiteral("Сохранить как"),
+                                                    ExportDialogFilters(), saveFilter_, saveFileName_);
+    if (!chosen)
+        return;
+    const ExportFormat format = ExportFormatOfFilter(chosen->filter);
+    const QString path = WithExportExtension(chosen->path, format);
+    saveFilter_ = chosen->filter;
+    saveFileName_ = path;
+    if (format == ExportFormat::Html)
+        ExportHtml(path, unique, ListEmails.size());
+    else
+        ExportText(path, ListEmails);
+    MessageBox::information(this, QStringLiteral("Успешно сохранено!"));
+}

@@ -75,8 +75,9 @@ public:
     void ListView1DblClick();
     void ListView1KeyDown();
 
-    // Help, the product site and a mail to support, shared with the About window.
+    // Help: the help file beside the program, or a warning when it is missing.
     void Help();
+    // The product site and a mail to support; the About window's links use them too.
     static void OpenSite();
     static void WriteToSupport();
 
@@ -156,6 +157,12 @@ private:
     void openScanWindow(QDialog* window);
 
     void Save();
+    // The export buffer: a copy of the found-address list taken at the start of a save.
+    QStringList ListEmails;
+    // What the save dialog offers next: the filter entry and file name chosen last.
+    QString saveFilter_;
+    QString saveFileName_;
+    bool saving_ = false;
 
     ravelin::MainText mainText_;
     ravelin::AddressCollector collector_{*this};

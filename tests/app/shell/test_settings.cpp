@@ -1,0 +1,160 @@
+#include "Error.h"
+#include "IniFile.h"
+#include "Settings.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ravelin;
+using ravelin::test::readAll;
+using ravelin::test::writeAll;
+
+namespace {
+
+// A folder nobody can create files in, not even the superuser the tests may run as.
+const QString kUnwritableFolder = QStringLiteral("/proc");
+
+TEST(IniFile, ReadsValuesTheWayTheProfileFunctionsDo) {
+    const QByteArray file = "; a comment\r\n"
+                            "[Other]\r\n"
+                            "Adres=wrong section\r\n"
+                            "[ options ]\r\n"
+                            ";Adres=commented out\r\n"
+                            "  ADRES =  http://a.example/x  \r\n"
+                            "Adres=second of the same key\r\n"
+                            "Site=\"quoted value\"\r\n"
+                            "Check='1'\r\n"
+                            "Half=\"open\r\n"
+                            "NoEquals\r\n"
+                            "[Options]\r\n"
+                            "Extra=second section of the same name\r\n";
+    const IniFile ini(file);
+    const struct {
+        const char* key;
+        QString expected;
+    } cases[] = {
+        {"Adres", QStringLiteral("http://a.example/x")},
+        {"adres", QStringLiteral("http://a.example/x")},
+        {"Site", QStringLiteral("quoted value")},
+        {"Check", QStringLiteral("1")},
+        {"Half", QStringLiteral("\"open")},
+        {"NoEquals", QStringLiteral("<default>")},
+        {"Extra", QStringLiteral("<default>")},
+        {"Missing", QStringLiteral("<default>")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.value(QStringLiteral("Options"), QLatin1String(c.key), QStringLiteral("<default>")),
+                  c.expected)
+            << c.key;
+    EXPECT_EQ(ini.value(QStringLiteral("Nowhere"), QStringLiteral("Adres"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_EQ(IniFile().value(QStringLiteral("Options"), QStringLiteral("Adres")), QString());
+}
+
+TEST(IniFile, UpdatesOneLineAndKeepsTheRest) {
+    const struct {
+        const char* name;
+        QByteArray before;
+        QByteArray after; // after setting Options/Check to 3
+    } cases[] = {
+        {"new file", "", "[Options]\r\nCheck=3\r\n"},
+        {"key replaced in place",
+         "; keep me\r\n[Options]\r\nAdres=x\r\n  check = 1 \r\nSite=\r\n\r\n[Other]\r\nCheck=9\r\n",
+         "; keep me\r\n[Options]\r\nAdres=x\r\nCheck=3\r\nSite=\r\n\r\n[Other]\r\nCheck=9\r\n"},
+        {"key added after the section's last entry", "[Options]\r\nAdres=x\r\n\r\n[Other]\r\nk=v\r\n",
+         "[Options]\r\nAdres=x\r\nCheck=3\r\n\r\n[Other]\r\nk=v\r\n"},
+        {"key added to a last line without a line break", "[Options]\nAdres=x",
+         "[Options]\nAdres=x\nCheck=3\n"},
+        {"key added after a last line ended by a lone CR", "[Options]\nAdres=x\r",
+         "[Options]\nAdres=x\r\nCheck=3\n"},
+        {"section added at the end", "[Other]\nk=v", "[Other]\nk=v\n[Options]\nCheck=3\n"},
+    };
+    for (const auto& c : cases) {
+        IniFile ini(c.before);
+        ini.setValue(QStringLiteral("Options"), QStringLiteral("Check"), QStringLiteral("3"));
+        EXPECT_EQ(ini.content(), c.after) << c.name;
+    }
+}
+
+TEST(IniFile, ALineBreakInAValueCannotStartAKeyOfItsOwn) {
+    IniFile ini;
+    ini.setValue(QStringLiteral("Options"), QStringLiteral("Adres"), QStringLiteral("a\r\nCheck=3\nb"));
+    EXPECT_EQ(ini.value(QStringLiteral("Options"), QStringLiteral("Check"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    EXPECT_EQ(ini.value(QStringLiteral("Options"), QStringLiteral("Adres")), QStringLiteral("a Check=3 b"));
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("settings.ini")); }
+};
+
+TEST_F(SettingsFile, MissingFileOrKeysGiveTheDefaults) {
+    const RememberedValues defaults{QStringLiteral("a"), QStringLiteral("s"), QStringLiteral("1")};
+    const RememberedValues none = LoadSettings(path(), defaults);
+    EXPECT_EQ(none.pat, defaults.pat);
+    EXPECT_EQ(none.all, defaults.all);
+    EXPECT_EQ(none.number3, defaults.number3);
+
+    ASSERT_TRUE(writeAll(path(), "[Options]\nAdres=http://b.example\n"));
+    const RememberedValues some = LoadSettings(path(), {});
+    EXPECT_EQ(some.pat, QStringLiteral("http://b.example"));
+    EXPECT_EQ(some.all, QString());
+    EXPECT_EQ(some.number3, QString());
+}
+
+TEST_F(SettingsFile, AValueReadBackIsCutTo2047Bytes) {
+    const QString ascii(3000, QLatin1Char('a'));
+    // 1000 two-byte letters then more: the cut may not split a letter.
+    const QString cyrillic = QString(1500, QChar(0x0416));
+    ASSERT_TRUE(writeAll(path(), "[Options]\nAdres=" + ascii.toUtf8() + "\nSite=" + cyrillic.toUtf8() +
+                                     "\nCheck=" + QByteArray(2047, 'c') + "\n"));
+    const RememberedValues values = LoadSettings(path(), {});
+    EXPECT_EQ(values.pat, ascii.left(2047));
+    EXPECT_EQ(values.all, cyrillic.left(1023));
+    EXPECT_EQ(values.number3.size(), 2047);
+}
+
+TEST_F(SettingsFile, SavingWritesTheThreeKeysAndKeepsEverythingElse) {
+    ASSERT_TRUE(writeAll(path(), "; written by hand\r\n[Window]\r\nLeft=10\r\n\r\n[Options]\r\nAdres=old\r\n"
+                                 "Other=kept\r\n"));
+    SaveSettings(path(), {QStringLiteral("http://new.example"), QString(), QStringLiteral("3")});
+    EXPECT_EQ(readAll(path()), QByteArray("; written by hand\r\n[Window]\r\nLeft=10\r\n\r\n[Options]\r\n"
+                                          "Adres=http://new.example\r\nOther=kept\r\nSite=\r\nCheck=3\r\n"));
+    // The file is replaced in one step: no temporary file stays behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.ini")});
+
+    const RememberedValues back = LoadSettings(path(), {});
+    EXPECT_EQ(back.pat, QStringLiteral("http://new.example"));
+    EXPECT_EQ(back.number3, QStringLiteral("3"));
+}
+
+TEST_F(SettingsFile, FirstSaveCreatesTheFileAndItsFolder) {
+    const QString nested = dir.filePath(QStringLiteral("config/Ravelin/settings.ini"));
+    SaveSettings(nested, {QStringLiteral("http://a.example"), {}, QStringLiteral("1")});
+    EXPECT_EQ(readAll(nested), QByteArray("[Options]\r\nAdres=http://a.example\r\nSite=\r\nCheck=1\r\n"));
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeWrittenRaisesTheErrorWithItsPath) {
+    const QString target = kUnwritableFolder + QStringLiteral("/settings.ini");
+    try {
+        SaveSettings(target, {});
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(target));
+    }
+}
+
+TEST_F(SettingsFile, TheProgramFolderIsUsedWhenItCanBeWritten) {
+    const QString user = dir.filePath(QStringLiteral("user"));
+    EXPECT_EQ(settingsFilePath(dir.path(), user), dir.filePath(QStringLiteral("settings.ini")));
+    EXPECT_EQ(settingsFilePath(kUnwritableFolder, user), user + QStringLiteral("/settings.ini"));
+    EXPECT_EQ(settingsFilePath(dir.filePath(QStringLiteral("missing")), user),
+              user + QStringLiteral("/settings.ini"));
+}
+
+} // namespace
