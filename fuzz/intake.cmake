@@ -1,0 +1,10 @@
+# The RTF reader and the building of its document. The reader's sources are compiled into
+# the target so that libFuzzer sees their coverage.
+ravelin_add_fuzzer(fuzz_rtf
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_rtf.cpp
+    ${PROJECT_SOURCE_DIR}/sources/RtfReader.cpp
+    ${PROJECT_SOURCE_DIR}/sources/RtfDocument.cpp
+    ${PROJECT_SOURCE_DIR}/sources/TextDecoding.cpp
+  LIBS Qt6::Gui)
+target_include_directories(fuzz_rtf PRIVATE ${PROJECT_SOURCE_DIR}/sources)
