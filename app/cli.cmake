@@ -1,1 +1,6 @@
-# ravelin-extract, the command-line tool on the same matcher.
+# ravelin-extract, the command-line tool on the same matcher. It needs no widgets, so
+# every build has it.
+if(TRUE)
+  add_executable(ravelin-extract ravelin-extract.cpp)
+  target_link_libraries(ravelin-extract PRIVATE ravelin_extraction ravelin_product ravelin_warnings)
+endif()

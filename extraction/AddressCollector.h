@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <chrono>
 #include <optional>
 
 namespace ravelin {
@@ -28,8 +29,13 @@ public:
     // A left click in the list: remembers the selected row's text, if a row is selected.
     void ClickAddress();
     // Appends one row (folder scan). The unique-address list gets it too, so that it
-    // keeps mirroring the found-address list for deletion and the HTML export.
+    // keeps mirroring the found-address list for deletion and the HTML export. Called
+    // while a run is under way (from inside a yield), the row is added when the run ends.
     void AppendFoundAddress(const QString& address);
+
+    // A run yields at most once per interval (and always at its first chance), so that a
+    // million matches do not cost a million passes of the event loop. Zero: every item.
+    void setYieldInterval(std::chrono::milliseconds interval) { yieldInterval_ = interval; }
 
     // The list's selection, kept in step with the view by the window.
     void setSelectedRow(std::optional<qsizetype> row);
@@ -48,6 +54,10 @@ public:
 private:
     void setScanning(bool on);
     void updateCounter();
+    void yieldIfDue();
+    void dedupe();
+    void list();
+    void appendDeferred();
 
     ExtractionHooks& hooks_;
     FoundAddressModel model_;
@@ -55,6 +65,9 @@ private:
     QStringList ListBox2; // unique addresses, mirroring the found-address list
     QString clickedAddress_;
     std::optional<qsizetype> selectedRow_;
+    QStringList deferred_; // rows appended while a run was under way
+    std::chrono::milliseconds yieldInterval_{10};
+    std::chrono::steady_clock::time_point lastYield_;
     bool scanning_ = false;
     bool running_ = false;
 };

@@ -25,6 +25,20 @@ struct AddressSpan {
 std::vector<AddressSpan> FindAddresses(std::string_view text);
 std::vector<AddressSpan> FindAddresses(std::u16string_view text);
 
+// The number of matches, without keeping them.
+std::size_t CountAddresses(std::string_view text);
+
+// Scans `text`, the part of a longer input read so far, for reading an input of any
+// size in blocks. Appends to `out` (positions relative to `text`) every match that no
+// later text can change, and returns the offset from which scanning resumes: the caller
+// keeps text[offset..], appends the next block and scans again. With `last` the text
+// runs to the end of the input; every match is reported and the result is text.size().
+std::size_t ScanAddressBlock(std::string_view text, bool last, std::vector<AddressSpan>& out);
+
+// The length of the run at the start of `text` of characters an address may hold
+// (those of the local part and "@"): where a reader that gives up such a run resumes.
+std::size_t AddressRunLength(std::string_view text);
+
 std::vector<std::string> ExtractAddresses(std::string_view text);
 QStringList ExtractAddresses(QStringView text);
 

@@ -1,0 +1,143 @@
+#include "AddressMatcher.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QByteArray& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Outcome extract(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(QStringLiteral(RAVELIN_EXTRACT_BIN), args);
+    EXPECT_TRUE(p.waitForStarted());
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+class RavelinExtract : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(ravelin::test::writeAll(path, bytes));
+        return path;
+    }
+};
+
+// Addresses at every kind of boundary, with bytes that are not text.
+const QByteArray kMixed =
+    QByteArray("Write to user@example.com.\r\nOr USER@example.com, ") + QByteArray("\0\xff\xd0", 3) +
+    "a@b.c.@d.e a@b@c.d x@y <first.last@mail.example.org>\n" + "Иван@site.qq abc-_.9@x-y.z1";
+
+} // namespace
+
+TEST_F(RavelinExtract, PrintsEveryMatchInOrderAcrossFiles) {
+    const QString a = file("a.txt", kMixed);
+    const QString b = file("b.txt", "more: user@example.com\n");
+    const QByteArray all =
+        "user@example.com\nUSER@example.com\na@b.c\n.@d.e\nb@c.d\nfirst.last@mail.example.org\n"
+        "abc-_.9@x-y.z1\nuser@example.com\n";
+    struct Case {
+        QStringList args;
+        QByteArray out;
+    };
+    const std::vector<Case> cases = {
+        {{a, b}, all},
+        {{"-u", a, b},
+         "user@example.com\na@b.c\n.@d.e\nb@c.d\nfirst.last@mail.example.org\nabc-_.9@x-y.z1\n"},
+        {{"-c", a, b}, "8\n"},
+        {{"-uc", a, b}, "6\n"},
+        {{"-u", "-c", "--", a}, "6\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = extract(c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.out, c.out) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.isEmpty());
+    }
+    // Standard input, when no file is named or as "-".
+    EXPECT_EQ(extract({}, kMixed).out, extract({a}).out);
+    EXPECT_EQ(extract({b, "-"}, "x@y.z").out, "user@example.com\nx@y.z\n");
+}
+
+TEST_F(RavelinExtract, NothingFoundIsExitOne) {
+    const QString none = file("none.txt", "admin@intranet x@y @@@");
+    const QString empty = file("empty.txt", "");
+    EXPECT_EQ(extract({none, empty}).exitCode, 1);
+    EXPECT_TRUE(extract({none}).out.isEmpty());
+    const Outcome counted = extract({"-c", none});
+    EXPECT_EQ(counted.exitCode, 1);
+    EXPECT_EQ(counted.out, "0\n");
+}
+
+TEST_F(RavelinExtract, UnreadableFilesAreNamedAndTheOthersStillRead) {
+    const QString good = file("good.txt", "a@b.c");
+    const QString missing = dir.filePath("missing.txt");
+    const Outcome r = extract({missing, dir.path(), good});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "a@b.c\n");
+    EXPECT_TRUE(r.err.contains((missing + ": No such file or directory").toUtf8())) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains((dir.path() + ": Is a directory").toUtf8())) << r.err.toStdString();
+}
+
+// Every block size puts the block boundaries somewhere else, also inside addresses;
+// the output must not change.
+TEST_F(RavelinExtract, BlockBoundariesDoNotChangeTheMatches) {
+    QByteArray text;
+    for (int i = 0; i < 40; ++i)
+        text += kMixed + QByteArray(i % 7, '.') + "x" + QByteArray::number(i) + "@host" +
+                QByteArray::number(i) + ".ru ";
+    const QString path = file("blocks.txt", text);
+    QByteArray expected;
+    for (const std::string& m : ravelin::ExtractAddresses(std::string_view(text.constData(), text.size())))
+        expected += QByteArray::fromStdString(m) + '\n';
+    for (const int block : {1, 2, 3, 5, 7, 16, 17, 31, 64, 1000}) {
+        const Outcome r = extract({QStringLiteral("--block-size=%1").arg(block), path});
+        EXPECT_EQ(r.out, expected) << "block size " << block;
+        EXPECT_EQ(r.exitCode, 0);
+    }
+}
+
+// A run of address characters longer than sixteen blocks (at least 64 KiB) is given up whole, with a
+// message, so that memory stays bounded; the addresses around it are still found.
+TEST_F(RavelinExtract, OverlongRunIsSkippedWithAMessage) {
+    const QString path = file("run.txt", "a@b.c " + QByteArray(70000, 'x') + "@y.z d@e.f");
+    const Outcome r = extract({"--block-size=1000", path});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "a@b.c\nd@e.f\n");
+    EXPECT_TRUE(r.err.contains("skipped a run of address characters longer than 65536 bytes"));
+    // With blocks large enough it is an ordinary address.
+    EXPECT_EQ(extract({path}).out, "a@b.c\n" + QByteArray(70000, 'x') + "@y.z\nd@e.f\n");
+}
+
+TEST_F(RavelinExtract, HelpVersionAndBadOptions) {
+    const Outcome help = extract({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: ravelin-extract [-u] [-c] [FILE...]"));
+    const Outcome version = extract({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("ravelin-extract (Ravelin) ")) << version.out.toStdString();
+    for (const char* bad : {"-x", "--unique", "--block-size=0"}) {
+        const Outcome r = extract({QString::fromLatin1(bad), file("a.txt", "a@b.c")});
+        EXPECT_EQ(r.exitCode, 2) << bad;
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}
