@@ -69,9 +69,6 @@ QString FolderFieldText(const std::optional<QString>& picked) {
 }
 
 void RunFolderScan(FolderScanHooks& hooks, MainText& mainText, AddressCollector& collector) {
-    // Appending under an extraction run that is yielding would mix into its passes.
-    if (collector.isRunning())
-        return;
     hooks.setFiles({});
     if (hooks.folder().isEmpty()) {
         hooks.warningBox(QStringLiteral("Не выбрана папка для сканирования!"));
