@@ -230,6 +230,8 @@ void TForm1::buildWorkArea() {
     ListView1->setGeometry(0, 0, kListWidth, Panel3->height());
     ListView1->installEventFilter(this);
     ListView1->viewport()->installEventFilter(this);
+    ListView1->horizontalHeader()->viewport()->installEventFilter(this);
+    ListView1->horizontalHeader()->viewport()->setMouseTracking(true);
     ListView1->viewport()->setMouseTracking(true);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TForm1::syncSelection);
@@ -562,7 +564,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseMove || type == QEvent::Enter) {
         if (auto* button = qobject_cast<QToolButton*>(watched); button && button->parent() == Panel1) {
             setStatusText(button->property("hint").toString());
-        } else if (watched == ListView1->viewport()) {
+        } else if (watched == ListView1->viewport() || watched == ListView1->horizontalHeader()->viewport()) {
             setStatusText({});
         } else if (auto* panel = qobject_cast<QWidget*>(watched); panel && panel != ListView1) {
             // A move over a child (a separator, the counter label) is the child's: it

@@ -191,9 +191,15 @@ TEST_F(MainWindow, StatusTextFollowsTheMouseAndToolbarClicks) {
         QWidget* widget;
         bool empties;
     } places[] = {
-        {f.Panel1, true},  {f.Panel2, true}, {f.ListView1->viewport(), true},
-        {f.Panel5, true},  {f.find, false},  {f.Bevel1, false},
-        {f.Bevel2, false}, {f.Memo1, false},
+        {f.Panel1, true},
+        {f.Panel2, true},
+        {f.Panel5, true},
+        {f.ListView1->viewport(), true},
+        {f.ListView1->horizontalHeader()->viewport(), true},
+        {f.find, false},
+        {f.Bevel1, false},
+        {f.Bevel2, false},
+        {f.Memo1, false},
     };
     for (const auto& place : places) {
         f.setStatusText(QStringLiteral("hint"));
