@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace ravelin {
 
 void openProductSite() {
@@ -103,14 +105,16 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     const QString email = QString::fromUtf8(ravelin::product::kSupportEmail);
     const QString icq = QString::fromUtf8(ravelin::product::kSupportIcq);
 
-    Label7 = contactLabel(new QLabel(QStringLiteral("Home Page  - "), GroupBox2), 12, 28);
+    Label7 = contactLabel(new QLabel(QStringLiteral("Home Page  - "), GroupBox2), 8, 28);
+    Label8 = contactLabel(new QLabel(QStringLiteral("EmailSupport -"), GroupBox2), 8, 56);
+    Label10 = contactLabel(new QLabel(QStringLiteral("ICQ Support - "), GroupBox2), 8, 84);
+    // The values line up right after the widest caption, whatever face stands in.
+    const int column = 8 + std::max({Label7->width(), Label8->width(), Label10->width()}) + 4;
     Label6 = new TClickLabel(site, GroupBox2);
-    contactLabel(Label6, 112, 28);
-    Label8 = contactLabel(new QLabel(QStringLiteral("EmailSupport -"), GroupBox2), 12, 56);
+    contactLabel(Label6, column, 28);
     Label9 = new TClickLabel(email, GroupBox2);
-    contactLabel(Label9, 112, 56);
-    Label10 = contactLabel(new QLabel(QStringLiteral("ICQ Support - "), GroupBox2), 12, 84);
-    Label11 = contactLabel(new QLabel(icq, GroupBox2), 112, 84);
+    contactLabel(Label9, column, 56);
+    Label11 = contactLabel(new QLabel(icq, GroupBox2), column, 84);
 
     Label6->setOnClick([this] { Label6Click(); });
     Label9->setOnClick([this] { Label9Click(); });
