@@ -1,15 +1,77 @@
 #pragma once
 
+#include "InternetScan.h"
+
 #include <QDialog>
 
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QToolButton;
 class TForm1;
 
-// TForm3: the internet scan window, shown modally from the main window.
-class TForm3 : public QDialog {
+// TForm3: the internet scan window, shown modally from the main window. It wires its
+// controls to ravelin::InternetScan and keeps the link list for the program's life.
+class TForm3 : public QDialog, private ravelin::InternetScanHooks {
     Q_OBJECT
 public:
     explicit TForm3(TForm1& main);
+    ~TForm3() override;
+
+    // The opening steps, then the modal loop.
+    int exec() override;
+    // Every road out of the window ends here; while the scan runs it only asks.
+    void done(int result) override;
+
+    void Button1Click();      // RunInternetScan
+    void SpeedButton1Click(); // load the link list
+
+    ravelin::InternetScan& scan() { return scan_; }
+
+    QGroupBox* GroupBox1;
+    QLabel* Image1;
+    QLabel* Image3;
+    QRadioButton* url_item;
+    QLineEdit* Edit1;
+    QRadioButton* urls_item;
+    QListWidget* urls_list;
+    QToolButton* SpeedButton1;
+    QPushButton* Button1;
+    QProgressBar* pro;
+    QStatusBar* st5;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FormClose();
+
+    // InternetScanHooks
+    bool singleAddressMode() override;
+    bool linkListMode() override;
+    QString address() override;
+    qsizetype linkCount() override;
+    QString link(qsizetype row) override;
+    void selectLink(qsizetype row) override;
+    void setScanButtonEnabled(bool enabled) override;
+    void setProgressVisible(bool visible) override;
+    void setProgressMaximum(qsizetype maximum) override;
+    void setProgressPosition(qsizetype position) override;
+    qsizetype progressPosition() override;
+    void warningBox(const QString& text) override;
+    void loadPage(const QByteArray& body) override;
+    void appendToMainText(const QString& text) override;
+    void startCommand() override;
+    void requestClose() override;
+    void yield() override;
+
     TForm1& main_;
+    ravelin::InternetScan scan_;
+    bool scanning_ = false;
+    bool closeRequested_ = false;
 };

@@ -1,0 +1,158 @@
+#include "LinkClient.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+
+namespace ravelin {
+
+namespace {
+
+QByteArray withoutFragment(QByteArray target) {
+    const qsizetype hash = target.indexOf('#');
+    if (hash >= 0)
+        target.truncate(hash);
+    return target;
+}
+
+// The folder of a request target: its path up to and including the last slash.
+QByteArray folderOf(const QByteArray& target) {
+    qsizetype end = target.indexOf('?');
+    if (end < 0)
+        end = target.size();
+    const qsizetype slash = target.lastIndexOf('/', end - 1);
+    return slash < 0 ? QByteArray("/") : target.left(slash + 1);
+}
+
+bool isSchemeChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
+}
+
+std::variant<LinkRequest, QString> absoluteLink(const QByteArray& scheme, const QByteArray& rest) {
+    if (scheme.compare("http", Qt::CaseInsensitive) != 0)
+        return QStringLiteral("поддерживаются только адреса http://");
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end] != '/' && rest[end] != '?' && rest[end] != '#')
+        ++end;
+    QByteArray authority = rest.left(end);
+    const qsizetype at = authority.lastIndexOf('@');
+    if (at >= 0)
+        authority.remove(0, at + 1);
+    LinkRequest request;
+    request.host = authority;
+    const qsizetype colon = authority.lastIndexOf(':');
+    if (colon >= 0 && colon > authority.lastIndexOf(']')) {
+        request.host = authority.left(colon);
+        const QByteArray port = authority.mid(colon + 1);
+        if (!port.isEmpty()) {
+            bool ok = false;
+            request.port = port.toInt(&ok);
+            if (!ok || request.port <= 0 || request.port > 65535)
+                return QStringLiteral("неверный номер порта");
+        }
+    }
+    if (request.host.isEmpty())
+        return QStringLiteral("в ссылке нет адреса сайта");
+    request.target = withoutFragment(rest.mid(end));
+    if (!request.target.startsWith('/'))
+        request.target.prepend('/');
+    return request;
+}
+
+} // namespace
+
+std::variant<LinkRequest, QString> resolveLink(const QString& link,
+                                               const std::optional<LinkRequest>& previous) {
+    QByteArray raw = link.toUtf8();
+    raw.replace('\\', '/');
+    const qsizetype sep = raw.indexOf("://");
+    if (sep > 0 && std::all_of(raw.cbegin(), raw.cbegin() + sep, isSchemeChar))
+        return absoluteLink(raw.left(sep), raw.mid(sep + 3));
+    if (!previous)
+        return QStringLiteral("в ссылке нет адреса сайта, а до неё ничего не загружалось");
+    LinkRequest request = *previous;
+    const QByteArray path = withoutFragment(raw);
+    if (path.isEmpty())
+        request.target = folderOf(previous->target);
+    else if (path.startsWith('/'))
+        request.target = path;
+    else
+        request.target = folderOf(previous->target) + path;
+    return request;
+}
+
+LinkClient::LinkClient(HttpSettings settings) : settings_(settings), cookies_(new QNetworkCookieJar) {
+    CURL* h = curl_.get();
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+}
+
+LinkClient::~LinkClient() = default;
+
+FetchResult LinkClient::get(const QString& link) {
+    auto resolved = resolveLink(link, previous_);
+    if (auto* reason = std::get_if<QString>(&resolved))
+        return {std::nullopt, *reason};
+    const LinkRequest request = std::get<LinkRequest>(std::move(resolved));
+    previous_ = request;
+
+    const QByteArray hostHeader =
+        request.port == 80 ? request.host : request.host + ':' + QByteArray::number(request.port);
+    const QUrl cookieUrl = QUrl::fromEncoded("http://" + hostHeader + request.target, QUrl::TolerantMode);
+
+    // libcurl always puts a Host header of its own, or the one it is given, right after
+    // the request line. Its own is switched off ("Host:" with no value) and ours rides in
+    // the same custom line as Content-Type, so the head keeps the fixed order.
+    QList<QByteArray> headers = {
+        "Host:",
+        "Content-Type: text/html\r\nHost: " + hostHeader,
+        "Accept: text/html, */*",
+        "User-Agent: Mozilla/3.0 (compatible; Indy Library)",
+    };
+    const QList<QNetworkCookie> held = cookies_->cookiesForUrl(cookieUrl);
+    if (!held.isEmpty()) {
+        QByteArray line = "Cookie: ";
+        for (qsizetype i = 0; i < held.size(); ++i) {
+            if (i > 0)
+                line += "; ";
+            line += held[i].toRawForm(QNetworkCookie::NameAndValueOnly);
+        }
+        headers.append(line);
+    }
+    curl_slist* list = nullptr;
+    for (const QByteArray& header : headers)
+        list = curl_slist_append(list, header.constData());
+    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(list, curl_slist_free_all);
+
+    CURL* h = curl_.get();
+    const QByteArray url = "http://" + request.host + ':' + QByteArray::number(request.port) + '/';
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, request.target.constData());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+    HttpResponse response = curl_.perform(settings_);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    if (!response.answered())
+        return {std::nullopt, response.failure};
+
+    for (const QByteArray& value : response.headerValues("Set-Cookie"))
+        cookies_->setCookiesFromUrl(QNetworkCookie::parseCookies(value), cookieUrl);
+
+    if (response.status >= 300 && response.status < 400)
+        return {std::nullopt,
+                QStringLiteral("сервер перенаправляет на другой адрес (код %1)").arg(response.status)};
+    if (response.status < 200 || response.status >= 300)
+        return {std::nullopt, QStringLiteral("сервер ответил кодом %1").arg(response.status)};
+    if (!response.headerValues("Location").isEmpty())
+        return {std::nullopt, QStringLiteral("сервер перенаправляет на другой адрес")};
+    return {std::move(response.body), {}};
+}
+
+} // namespace ravelin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "HttpTransfer.h"
+#include "PageFetcher.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QNetworkCookieJar;
+
+namespace ravelin {
+
+// Where one link of a link list is requested: the server and the request target
+// exactly as the list wrote it.
+struct LinkRequest {
+    QByteArray host;
+    int port = 80;
+    QByteArray target;
+};
+
+// Resolves `link` against the previous request: backslashes become forward slashes and
+// nothing else is encoded; a link without a host takes the previous host and port, an
+// empty one the previous folder. Only "http" is served. On failure, the reason.
+std::variant<LinkRequest, QString> resolveLink(const QString& link,
+                                               const std::optional<LinkRequest>& previous);
+
+// The HTTP client of the link-list run. It sends a fixed, small request (the headers
+// in a fixed order), follows no redirects, uses no proxy, decodes nothing and keeps its
+// own cookies, which go back only to the hosts and paths that set them.
+class LinkClient {
+public:
+    explicit LinkClient(HttpSettings settings = {});
+    ~LinkClient();
+
+    // The raw body of a 2xx answer without Location; otherwise the reason it failed.
+    FetchResult get(const QString& link);
+
+    HttpSettings& settings() { return settings_; }
+
+private:
+    HttpSettings settings_;
+    CurlHandle curl_;
+    std::unique_ptr<QNetworkCookieJar> cookies_;
+    std::optional<LinkRequest> previous_;
+};
+
+} // namespace ravelin

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "HttpTransfer.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace ravelin {
+
+// The result of fetching one address: the body, or the reason it could not be had.
+struct FetchResult {
+    std::optional<QByteArray> body;
+    QString failure;
+};
+
+// Fetches the single address of the internet scan the way a browser would: follows
+// redirects, hands back the body of error pages too, speaks http and https (with the
+// system's certificates), takes its proxy from the environment and keeps the cookies
+// servers set in memory for as long as it lives (the program's life).
+class PageFetcher {
+public:
+    explicit PageFetcher(HttpSettings settings = {});
+
+    // Any answer of the server yields a page (possibly empty); nothing when the address
+    // cannot be opened.
+    FetchResult FetchPage(const QString& address);
+
+    HttpSettings& settings() { return settings_; }
+
+private:
+    HttpSettings settings_;
+    CurlHandle curl_;
+};
+
+} // namespace ravelin

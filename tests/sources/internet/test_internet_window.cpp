@@ -1,0 +1,259 @@
+#include "Unit1.h"
+#include "Unit3.h"
+
+#include "FileDialog.h"
+#include "MessageBox.h"
+#include "TestHttpServer.h"
+#include "TestSupport.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace ravelin;
+using ravelin::test::TestHttpServer;
+
+namespace {
+
+TestHttpServer::Reply site(const QByteArray& request) {
+    const QByteArray target = TestHttpServer::target(request);
+    if (target == "/silent")
+        return {{}, true};
+    if (target.startsWith("/missing"))
+        return {TestHttpServer::response(404, "gone@site.qq")};
+    if (target.startsWith("/none"))
+        return {TestHttpServer::response(200, "nothing to see")};
+    // "/pN" answers with the address pN@site.qq.
+    return {
+        TestHttpServer::response(200, "page " + target.mid(1) + "\r\nmail " + target.mid(1) + "@site.qq")};
+}
+
+class InternetWindow : public ::testing::Test {
+protected:
+    InternetWindow() : server(site), form3(form1) {
+        MessageBox::setTestMode(true);
+        MessageBox::clearShown();
+        FileDialog::setTestMode(true);
+        for (HttpSettings* s :
+             {&form3.scan().pageFetcher().settings(), &form3.scan().linkClient().settings()})
+            s->idleTimeout = std::chrono::milliseconds(500);
+    }
+
+    // Opens the window, runs `inside` in its modal loop, and closes it if the scan did not.
+    // True when the window was closed by the time `inside` returned.
+    bool whileOpen(const std::function<void()>& inside) {
+        bool closedByScan = false;
+        QTimer::singleShot(0, &form3, [&] {
+            inside();
+            closedByScan = !form3.isVisible();
+            if (form3.isVisible())
+                form3.reject();
+        });
+        form3.exec();
+        return closedByScan;
+    }
+
+    void setLinks(const QStringList& links) {
+        form3.urls_list->clear();
+        form3.urls_list->addItems(links);
+    }
+
+    QStringList warnings() const {
+        QStringList texts;
+        for (const MessageBox::Shown& box : MessageBox::shown()) {
+            EXPECT_EQ(box.kind, MessageBox::Kind::Warning);
+            EXPECT_EQ(box.caption, "Ravelin");
+            texts.append(box.text);
+        }
+        return texts;
+    }
+
+    TestHttpServer server;
+    TForm1 form1;
+    TForm3 form3;
+};
+
+TEST_F(InternetWindow, OpensWithTheRememberedValuesAndWritesThemBackOnEveryClose) {
+    bool opened = false;
+    whileOpen([&] {
+        opened = true;
+        EXPECT_EQ(form3.Edit1->text(), "http://ravelin.example/about.php");
+        EXPECT_TRUE(form3.url_item->isChecked());
+        EXPECT_TRUE(form3.Button1->isEnabled());
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(form1.remembered().pat, "http://ravelin.example/about.php");
+    EXPECT_EQ(form1.remembered().number3, "1");
+
+    const std::function<void()> roads[] = {[&] { form3.close(); }, [&] { form3.reject(); },
+                                           [&] { form3.done(QDialog::Accepted); }};
+    int n = 0;
+    for (const auto& road : roads) {
+        form1.remembered().number3 = "3";
+        setLinks({"http://a.qq/", "http://b.qq/"});
+        form3.Button1->setEnabled(false);
+        const QString address = QStringLiteral("http://site%1.qq/").arg(++n);
+        EXPECT_TRUE(whileOpen([&] {
+            EXPECT_TRUE(form3.urls_item->isChecked());
+            EXPECT_TRUE(form3.Button1->isEnabled());
+            EXPECT_EQ(form3.urls_list->currentRow(), 0);
+            form3.Edit1->setText(address);
+            form3.url_item->setChecked(true);
+            road();
+        }));
+        EXPECT_EQ(form1.remembered().pat, address);
+        EXPECT_EQ(form1.remembered().number3, "1");
+    }
+}
+
+TEST_F(InternetWindow, RefusedAddressIsWarnedAndTheOldTextScanned) {
+    struct Case {
+        QString address;
+        QString warning;
+    } cases[] = {
+        {"", scanText::kNoAddress},
+        {"HTTP://host.qq/", scanText::kBadAddress},
+        {"https://host.qq/", scanText::kBadAddress},
+        {" http://host.qq/", scanText::kBadAddress},
+    };
+    for (const Case& c : cases) {
+        MessageBox::clearShown();
+        form1.mainText().setPlainText("old text, old@site.qq");
+        EXPECT_TRUE(whileOpen([&] {
+            form3.Edit1->setText(c.address);
+            form3.Button1->click();
+        })) << c.address.toStdString();
+        EXPECT_EQ(warnings(), QStringList{c.warning}) << c.address.toStdString();
+        EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"old@site.qq"});
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+TEST_F(InternetWindow, SingleAddressReplacesTheMainTextAndIsScanned) {
+    form1.mainText().setPlainText("old@site.qq");
+    EXPECT_TRUE(whileOpen([&] {
+        form3.Edit1->setText(server.url("/p1"));
+        form3.Button1->click();
+    }));
+    QString text = form1.mainText().plainText();
+    EXPECT_EQ(text.remove(u'\r'), "page p1\nmail p1@site.qq");
+    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"p1@site.qq"});
+    EXPECT_TRUE(warnings().isEmpty());
+
+    // An error page is a page too.
+    EXPECT_TRUE(whileOpen([&] {
+        form3.Edit1->setText(server.url("/missing"));
+        form3.Button1->click();
+    }));
+    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"gone@site.qq"});
+}
+
+TEST_F(InternetWindow, AddressThatCannotBeFetchedIsWarnedByName) {
+    for (const QString& address : {server.url("/silent"), QStringLiteral("http://127.0.0.1:1/page")}) {
+        MessageBox::clearShown();
+        form1.mainText().setPlainText("old@site.qq");
+        EXPECT_TRUE(whileOpen([&] {
+            form3.Edit1->setText(address);
+            form3.Button1->click();
+        }));
+        const QStringList shown = warnings();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Не удалось загрузить адрес ") + address + "!"))
+            << shown[0].toStdString();
+        EXPECT_EQ(form1.mainText().plainText(), "old@site.qq");
+        EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"old@site.qq"});
+    }
+}
+
+TEST_F(InternetWindow, EmptyLinkListIsRefusedAndTheWindowStays) {
+    form1.mainText().setPlainText("old@site.qq");
+    form3.urls_item->setChecked(true);
+    setLinks({});
+    EXPECT_FALSE(whileOpen([&] { form3.Button1->click(); }));
+    EXPECT_EQ(warnings(), QStringList{scanText::kEmptyList});
+    EXPECT_TRUE(form1.collector().foundAddresses().isEmpty());
+    EXPECT_TRUE(form3.pro->isHidden());
+}
+
+TEST_F(InternetWindow, FailedLinkEndsTheRunWhereItStopped) {
+    form1.mainText().setPlainText("start");
+    form3.urls_item->setChecked(true);
+    const QString failing = server.url("/missing");
+    setLinks({server.url("/p1"), failing, server.url("/p3")});
+    EXPECT_FALSE(whileOpen([&] {
+        form3.Button1->click();
+        EXPECT_FALSE(form3.Button1->isEnabled());
+        EXPECT_TRUE(form3.pro->isVisible());
+        EXPECT_EQ(form3.pro->value(), 1);
+        EXPECT_EQ(form3.pro->maximum(), 3);
+        EXPECT_EQ(form3.urls_list->currentRow(), 1);
+    }));
+    EXPECT_EQ(form1.mainText().plainText(), "start\npage p1\nmail p1@site.qq\n");
+    EXPECT_TRUE(form1.collector().foundAddresses().isEmpty());
+    const QStringList shown = warnings();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Не удалось загрузить ссылку ") + failing + "!"));
+    EXPECT_TRUE(shown[0].contains("404"));
+    EXPECT_EQ(server.requests().size(), 2);
+
+    // The next opening enables the button again; the bar stays until a run completes.
+    whileOpen([&] {
+        EXPECT_TRUE(form3.Button1->isEnabled());
+        EXPECT_TRUE(form3.pro->isVisible());
+    });
+}
+
+TEST_F(InternetWindow, TwoCompleteRunsInARow) {
+    form3.urls_item->setChecked(true);
+    setLinks({server.url("/p1"), server.url("/p2")});
+    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
+    EXPECT_TRUE(form3.pro->isHidden());
+    EXPECT_EQ(form1.collector().foundAddresses(), QStringList({"p1@site.qq", "p2@site.qq"}));
+
+    setLinks({server.url("/p3"), ""}); // the empty line asks for the previous folder again
+    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
+    EXPECT_EQ(form1.collector().foundAddresses(), QStringList({"p1@site.qq", "p2@site.qq", "p3@site.qq"}));
+    EXPECT_EQ(TestHttpServer::target(server.requests().last()), "/");
+
+    // A run that finds nothing empties the main text; only the next run's pages remain.
+    setLinks({server.url("/none")});
+    form1.mainText().clear();
+    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
+    EXPECT_TRUE(form1.mainText().isEmpty());
+    setLinks({server.url("/p4")});
+    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
+    EXPECT_EQ(form1.mainText().plainText(), "page p4\nmail p4@site.qq\n");
+    EXPECT_EQ(warnings(), QStringList{"Адреса Email не найдены!"});
+}
+
+TEST_F(InternetWindow, LoadsTheLinkListFromAFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("links.txt");
+    ASSERT_TRUE(test::writeAll(path, "http://a.qq/\r\n\r\nhttp://b.qq/\n"));
+    FileDialog::setNextFileName(path);
+    form3.SpeedButton1Click();
+    EXPECT_EQ(FileDialog::lastOffered().filters, "Text Files (*.txt)");
+    ASSERT_EQ(form3.urls_list->count(), 3);
+    EXPECT_EQ(form3.urls_list->item(1)->text(), "");
+    EXPECT_EQ(form3.urls_list->currentRow(), 0);
+
+    FileDialog::setNextFileName(dir.filePath("missing.txt"));
+    form3.SpeedButton1Click();
+    ASSERT_EQ(MessageBox::shown().size(), 1u);
+    EXPECT_EQ(MessageBox::shown()[0].kind, MessageBox::Kind::Error);
+    EXPECT_EQ(form3.urls_list->count(), 3);
+
+    FileDialog::setNextCancel();
+    form3.SpeedButton1Click();
+    EXPECT_EQ(form3.urls_list->count(), 3);
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#include "LinkList.h"
+
+#include "Error.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ravelin;
+
+TEST(LinkList, SplitsFileIntoRows) {
+    struct Case {
+        QByteArray bytes;
+        QStringList rows;
+    } cases[] = {
+        {"", {}},
+        {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+        {"a\n\n\nb\n", {"a", "", "", "b"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"\n", {""}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {QByteArray("a\nb\0c\nd", 7), {"a", "b"}},
+        {QByteArray("\0a", 2), {}},
+        {"http://\xf1\xe0\xe9\xf2.qq/\r\n", {"http://сайт.qq/"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseLinkList(c.bytes), c.rows) << c.bytes.toStdString();
+}
+
+TEST(LinkList, UnreadableFileIsAnError) {
+    QTemporaryDir dir;
+    EXPECT_THROW(ReadLinkList(dir.filePath("missing.txt")), Error);
+    EXPECT_THROW(ReadLinkList(dir.path()), Error);
+    ASSERT_TRUE(test::writeAll(dir.filePath("links.txt"), "http://a.qq/\r\nhttp://b.qq/"));
+    EXPECT_EQ(ReadLinkList(dir.filePath("links.txt")), QStringList({"http://a.qq/", "http://b.qq/"}));
+}
+
+TEST(LinkList, PageTextEndsEveryLine) {
+    struct Case {
+        QByteArray body;
+        QString text;
+    } cases[] = {
+        {"", ""},
+        {"one", "one\n"},
+        {"one\r\ntwo\rthree\nfour\n", "one\ntwo\nthree\nfour\n"},
+        {"\r\n\r\n", "\n\n"},
+        {QByteArray("before\0after", 12), "before\n"},
+        {"\xcf\xf0\xe8\xe2\xe5\xf2 a@b.qq", "Привет a@b.qq\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PageText(c.body), c.text) << c.body.toStdString();
+}
