@@ -3,6 +3,7 @@
 
 #include "FileDialog.h"
 #include "MessageBox.h"
+#include "Shell.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 
@@ -38,7 +39,7 @@ TestHttpServer::Reply site(const QByteArray& request) {
 
 class InternetWindow : public ::testing::Test {
 protected:
-    InternetWindow() : server(site), form3(form1) {
+    InternetWindow() : server(site), form1(nullptr, {settingsDir.path(), settingsDir.path()}), form3(form1) {
         MessageBox::setTestMode(true);
         MessageBox::clearShown();
         FileDialog::setTestMode(true);
@@ -77,6 +78,7 @@ protected:
     }
 
     TestHttpServer server;
+    QTemporaryDir settingsDir;
     TForm1 form1;
     TForm3 form3;
 };
@@ -254,6 +256,47 @@ TEST_F(InternetWindow, LoadsTheLinkListFromAFile) {
     FileDialog::setNextCancel();
     form3.SpeedButton1Click();
     EXPECT_EQ(form3.urls_list->count(), 3);
+}
+
+// One run of the program with its settings in `folder`: the internet scan is opened from
+// the menu, `inside` runs in it and closes it, then the program ends by `leave`.
+void runProgram(const QString& folder, const std::function<void(TForm3&)>& inside,
+                const std::function<void(TForm1&)>& leave) {
+    TForm1 form1(nullptr, {folder, folder});
+    TForm3 form3(form1);
+    form1.setWindows(nullptr, &form3, nullptr);
+    QTimer::singleShot(0, &form3, [&] { inside(form3); });
+    form1.N2Click();
+    leave(form1);
+}
+
+TEST(InternetWindowSettings, ModeSurvivesARestartOnlyThroughTheCloseBox) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(test::writeAll(dir.filePath("settings.ini"), "[Options]\r\nCheck=1\r\n"));
+    MessageBox::setTestMode(true);
+    int exits = 0;
+    ProcessExit::setRecorder([&](int) { ++exits; });
+    const auto chooseLinkList = [](TForm3& form3) {
+        EXPECT_TRUE(form3.url_item->isChecked());
+        form3.urls_item->setChecked(true);
+        form3.close();
+    };
+    bool linkListOffered = false;
+    const auto look = [&](TForm3& form3) {
+        linkListOffered = form3.urls_item->isChecked();
+        form3.close();
+    };
+
+    runProgram(dir.path(), chooseLinkList, [](TForm1& form1) { form1.N6Click(); }); // "Выйти"
+    runProgram(dir.path(), look, [](TForm1& form1) { form1.close(); });
+    EXPECT_FALSE(linkListOffered);
+
+    runProgram(dir.path(), chooseLinkList, [](TForm1& form1) { form1.close(); }); // the close box
+    runProgram(dir.path(), look, [](TForm1& form1) { form1.N6Click(); });
+    EXPECT_TRUE(linkListOffered);
+    EXPECT_TRUE(test::readAll(dir.filePath("settings.ini")).contains("Check=3"));
+    EXPECT_EQ(exits, 4);
+    ProcessExit::setRecorder({});
 }
 
 } // namespace
