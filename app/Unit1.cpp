@@ -337,7 +337,11 @@ void TForm1::FormCreate(const Locations& locations) {
         programFolder_ = locations.programFolder.isEmpty()
                              ? QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
                              : locations.programFolder;
+        // Files dropped anywhere on the window are the window's: a child that takes
+        // drops (the rich view of the main text does) would swallow them.
         setAcceptDrops(true);
+        for (QWidget* child : findChildren<QWidget*>())
+            child->setAcceptDrops(false);
         const QString userFolder = locations.userConfigFolder.isEmpty()
                                        ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
                                        : locations.userConfigFolder;

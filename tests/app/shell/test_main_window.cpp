@@ -146,6 +146,7 @@ TEST_F(MainWindow, StartsWithItsControlsInPlace) {
     EXPECT_EQ(f.Panel3->width(), 207);
     EXPECT_EQ(f.centralWidget()->width(), 599);
     EXPECT_EQ(f.centralWidget()->height() + f.st3->height(), 457);
+    EXPECT_EQ(f.minimumSize(), f.size()); // never smaller than at start-up
     EXPECT_EQ(f.Panel1->height(), 41);
     EXPECT_EQ(f.Panel2->height(), 25);
 
@@ -460,6 +461,15 @@ TEST_F(MainWindow, DroppedFilesLoadInOrderUntilOneCannotBeRead) {
         EXPECT_EQ(box.kind, MessageBox::Kind::Error);
     EXPECT_EQ(f.mainText().plainText(), QStringLiteral("notes text"));
     EXPECT_TRUE(f.collector().foundAddresses().isEmpty());
+}
+
+// The system hands a drop to the innermost widget under the mouse that takes drops; the
+// read-only main text would take and refuse it, so only the window itself takes them.
+TEST_F(MainWindow, DropsAnywhereOnTheWindowReachIt) {
+    TForm1& f = shown();
+    EXPECT_TRUE(f.acceptDrops());
+    for (const QWidget* child : f.findChildren<QWidget*>())
+        EXPECT_FALSE(child->acceptDrops()) << child->metaObject()->className();
 }
 
 TEST_F(MainWindow, HelpSiteAndSupportGoThroughTheShell) {
