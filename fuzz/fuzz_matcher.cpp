@@ -1,0 +1,57 @@
+// Differential fuzzing of the address matcher: the input as bytes, as UTF-16 units, and
+// read in blocks must each give PCRE2's matches.
+#include "AddressMatcher.h"
+#include "Pcre2Reference.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace ravelin;
+
+namespace {
+
+void check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+std::vector<AddressSpan> inBlocks(std::string_view text, std::size_t block) {
+    std::vector<AddressSpan> out;
+    std::vector<AddressSpan> found;
+    std::size_t keptFrom = 0;
+    std::size_t readTo = 0;
+    do {
+        readTo = std::min(text.size(), readTo + block);
+        const bool last = readTo == text.size();
+        const std::string piece(text.substr(keptFrom, readTo - keptFrom));
+        found.clear();
+        const std::size_t resume = ScanAddressBlock(piece, last, found);
+        check(resume <= piece.size());
+        for (const AddressSpan& s : found)
+            out.push_back({keptFrom + s.pos, s.len});
+        keptFrom += resume;
+    } while (readTo < text.size());
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const test::Pcre2Reference8 pcre8;
+    static const test::Pcre2Reference16 pcre16;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto expected = pcre8.findAll(text);
+    check(FindAddresses(text) == expected);
+    check(CountAddresses(text) == expected.size());
+    check(inBlocks(text, 1 + (size ? data[0] % 23 : 0)) == expected);
+
+    // Each byte widened, and the bytes taken in pairs as UTF-16 units.
+    const std::u16string widened(text.begin(), text.end());
+    check(FindAddresses(widened) == expected);
+    std::u16string pairs(size / 2, u'\0');
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    check(FindAddresses(pairs) == pcre16.findAll(pairs));
+    return 0;
+}
