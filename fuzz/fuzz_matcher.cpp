@@ -16,25 +16,6 @@ void check(bool ok) {
         std::abort();
 }
 
-std::vector<AddressSpan> inBlocks(std::string_view text, std::size_t block) {
-    std::vector<AddressSpan> out;
-    std::vector<AddressSpan> found;
-    std::size_t keptFrom = 0;
-    std::size_t readTo = 0;
-    do {
-        readTo = std::min(text.size(), readTo + block);
-        const bool last = readTo == text.size();
-        const std::string piece(text.substr(keptFrom, readTo - keptFrom));
-        found.clear();
-        const std::size_t resume = ScanAddressBlock(piece, last, found);
-        check(resume <= piece.size());
-        for (const AddressSpan& s : found)
-            out.push_back({keptFrom + s.pos, s.len});
-        keptFrom += resume;
-    } while (readTo < text.size());
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto expected = pcre8.findAll(text);
     check(FindAddresses(text) == expected);
     check(CountAddresses(text) == expected.size());
-    check(inBlocks(text, 1 + (size ? data[0] % 23 : 0)) == expected);
+    std::size_t keptTo = 0;
+    check(test::scanInBlocks(text, 1 + (size ? data[0] % 23 : 0), &keptTo) == expected);
+    check(keptTo == size);
 
     // Each byte widened, and the bytes taken in pairs as UTF-16 units.
     const std::u16string widened(text.begin(), text.end());

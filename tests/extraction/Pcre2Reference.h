@@ -5,8 +5,10 @@
 
 #include "AddressMatcher.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,25 +17,57 @@ namespace ravelin::test {
 // The address pattern run by PCRE2, as the reference the matcher must agree with.
 inline constexpr char kAddressPattern[] = R"([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)";
 
-class Pcre2Reference8 {
+// PCRE2's functions for one code unit width.
+struct Pcre2Api8 {
+    using Char = char;
+    using Code = pcre2_code_8;
+    using Data = pcre2_match_data_8;
+    using Subject = PCRE2_SPTR8;
+    static constexpr auto compile = pcre2_compile_8;
+    static constexpr auto jitCompile = pcre2_jit_compile_8;
+    static constexpr auto createData = pcre2_match_data_create_from_pattern_8;
+    static constexpr auto match = pcre2_match_8;
+    static constexpr auto ovector = pcre2_get_ovector_pointer_8;
+    static constexpr auto freeCode = pcre2_code_free_8;
+    static constexpr auto freeData = pcre2_match_data_free_8;
+};
+struct Pcre2Api16 {
+    using Char = char16_t;
+    using Code = pcre2_code_16;
+    using Data = pcre2_match_data_16;
+    using Subject = PCRE2_SPTR16;
+    static constexpr auto compile = pcre2_compile_16;
+    static constexpr auto jitCompile = pcre2_jit_compile_16;
+    static constexpr auto createData = pcre2_match_data_create_from_pattern_16;
+    static constexpr auto match = pcre2_match_16;
+    static constexpr auto ovector = pcre2_get_ovector_pointer_16;
+    static constexpr auto freeCode = pcre2_code_free_16;
+    static constexpr auto freeData = pcre2_match_data_free_16;
+};
+
+template <class Api> class Pcre2Reference {
 public:
-    Pcre2Reference8() {
+    using Char = typename Api::Char;
+
+    Pcre2Reference() {
+        const std::basic_string<Char> pattern(std::begin(kAddressPattern), std::end(kAddressPattern) - 1);
         int error = 0;
         PCRE2_SIZE offset = 0;
-        code_.reset(pcre2_compile_8(reinterpret_cast<PCRE2_SPTR8>(kAddressPattern), PCRE2_ZERO_TERMINATED, 0,
-                                    &error, &offset, nullptr));
+        code_.reset(Api::compile(reinterpret_cast<typename Api::Subject>(pattern.data()), pattern.size(), 0,
+                                 &error, &offset, nullptr));
         if (!code_)
             throw std::runtime_error("pattern does not compile");
-        pcre2_jit_compile_8(code_.get(), PCRE2_JIT_COMPLETE);
-        data_.reset(pcre2_match_data_create_from_pattern_8(code_.get(), nullptr));
+        Api::jitCompile(code_.get(), PCRE2_JIT_COMPLETE);
+        data_.reset(Api::createData(code_.get(), nullptr));
     }
-    std::vector<AddressSpan> findAll(std::string_view text) const {
+    // Every match, each search starting where the previous match ended.
+    std::vector<AddressSpan> findAll(std::basic_string_view<Char> text) const {
         std::vector<AddressSpan> out;
-        const auto* subject = reinterpret_cast<PCRE2_SPTR8>(text.data());
+        const auto subject = reinterpret_cast<typename Api::Subject>(text.data());
         PCRE2_SIZE from = 0;
         while (from <= text.size() &&
-               pcre2_match_8(code_.get(), subject, text.size(), from, 0, data_.get(), nullptr) >= 0) {
-            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_8(data_.get());
+               Api::match(code_.get(), subject, text.size(), from, 0, data_.get(), nullptr) >= 0) {
+            const PCRE2_SIZE* ov = Api::ovector(data_.get());
             out.push_back({ov[0], ov[1] - ov[0]});
             from = ov[1];
         }
@@ -42,50 +76,40 @@ public:
 
 private:
     struct FreeCode {
-        void operator()(pcre2_code_8* c) const { pcre2_code_free_8(c); }
+        void operator()(typename Api::Code* c) const { Api::freeCode(c); }
     };
     struct FreeData {
-        void operator()(pcre2_match_data_8* d) const { pcre2_match_data_free_8(d); }
+        void operator()(typename Api::Data* d) const { Api::freeData(d); }
     };
-    std::unique_ptr<pcre2_code_8, FreeCode> code_;
-    std::unique_ptr<pcre2_match_data_8, FreeData> data_;
+    std::unique_ptr<typename Api::Code, FreeCode> code_;
+    std::unique_ptr<typename Api::Data, FreeData> data_;
 };
 
-class Pcre2Reference16 {
-public:
-    Pcre2Reference16() {
-        const std::u16string pattern(std::begin(kAddressPattern), std::end(kAddressPattern) - 1);
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        code_.reset(pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(), 0,
-                                     &error, &offset, nullptr));
-        if (!code_)
-            throw std::runtime_error("pattern does not compile");
-        pcre2_jit_compile_16(code_.get(), PCRE2_JIT_COMPLETE);
-        data_.reset(pcre2_match_data_create_from_pattern_16(code_.get(), nullptr));
-    }
-    std::vector<AddressSpan> findAll(std::u16string_view text) const {
-        std::vector<AddressSpan> out;
-        const auto* subject = reinterpret_cast<PCRE2_SPTR16>(text.data());
-        PCRE2_SIZE from = 0;
-        while (from <= text.size() &&
-               pcre2_match_16(code_.get(), subject, text.size(), from, 0, data_.get(), nullptr) >= 0) {
-            const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data_.get());
-            out.push_back({ov[0], ov[1] - ov[0]});
-            from = ov[1];
-        }
-        return out;
-    }
+using Pcre2Reference8 = Pcre2Reference<Pcre2Api8>;
+using Pcre2Reference16 = Pcre2Reference<Pcre2Api16>;
 
-private:
-    struct FreeCode {
-        void operator()(pcre2_code_16* c) const { pcre2_code_free_16(c); }
-    };
-    struct FreeData {
-        void operator()(pcre2_match_data_16* d) const { pcre2_match_data_free_16(d); }
-    };
-    std::unique_ptr<pcre2_code_16, FreeCode> code_;
-    std::unique_ptr<pcre2_match_data_16, FreeData> data_;
-};
+// Feeds `text` to ScanAddressBlock in blocks of `block` bytes as a reader of a stream
+// does, keeping the unfinished tail, and gives back the spans in whole-text terms. Each
+// block is a copy, so that a look past the end of what was read cannot see the real text.
+inline std::vector<AddressSpan> scanInBlocks(std::string_view text, std::size_t block,
+                                             std::size_t* keptTo = nullptr) {
+    std::vector<AddressSpan> out;
+    std::vector<AddressSpan> found;
+    std::size_t keptFrom = 0; // the kept tail starts here in `text`
+    std::size_t readTo = 0;
+    do {
+        readTo = std::min(text.size(), readTo + block);
+        const bool last = readTo == text.size();
+        const std::string piece(text.substr(keptFrom, readTo - keptFrom));
+        found.clear();
+        const std::size_t resume = ScanAddressBlock(piece, last, found);
+        for (const AddressSpan& s : found)
+            out.push_back({keptFrom + s.pos, s.len});
+        keptFrom += std::min(resume, piece.size());
+    } while (readTo < text.size());
+    if (keptTo)
+        *keptTo = keptFrom;
+    return out;
+}
 
 } // namespace ravelin::test

@@ -24,25 +24,11 @@ std::u16string toU16(const QString& s) {
     return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
 }
 
-// Feeds `text` to ScanAddressBlock in blocks of `block` bytes the way a reader of a
-// stream does, keeping the unfinished tail, and gives back the spans in whole-text terms.
+// Reads in blocks, and checks that the whole text was used up.
 std::vector<AddressSpan> scanInBlocks(std::string_view text, std::size_t block) {
-    std::vector<AddressSpan> out;
-    std::vector<AddressSpan> found;
-    std::size_t keptFrom = 0; // the kept tail starts here in `text`
-    std::size_t readTo = 0;
-    do {
-        readTo = std::min(text.size(), readTo + block);
-        const bool last = readTo == text.size();
-        found.clear();
-        // A copy, so that a look past the end of what was read cannot see the real text.
-        const std::string piece(text.substr(keptFrom, readTo - keptFrom));
-        const std::size_t resume = ScanAddressBlock(piece, last, found);
-        for (const AddressSpan& s : found)
-            out.push_back({keptFrom + s.pos, s.len});
-        keptFrom += resume;
-    } while (readTo < text.size());
-    EXPECT_EQ(keptFrom, text.size());
+    std::size_t keptTo = 0;
+    auto out = ravelin::test::scanInBlocks(text, block, &keptTo);
+    EXPECT_EQ(keptTo, text.size());
     return out;
 }
 } // namespace
