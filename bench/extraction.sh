@@ -29,6 +29,6 @@ echo "ravelin-extract -u: $(( ours / 1000 )) ms"
 echo "rg -o -a:           $(( rg / 1000 )) ms"
 awk -v a="$rg" -v b="$ours" 'BEGIN {
   r = a / b
-  printf "%-58s %8.2f  (>= 3.00: %s)\n", "rg time / ravelin-extract -u time", r, (r >= 3 ? "holds" : "DOES NOT HOLD")
+  printf "%-80s %8.2f  (>= 3.00: %s)\n", "rg time / ravelin-extract -u time", r, (r >= 3 ? "holds" : "DOES NOT HOLD")
   exit (r >= 3 ? 0 : 1)
 }'

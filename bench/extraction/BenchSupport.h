@@ -42,7 +42,7 @@ template <class F> double bestOf(int rounds, F&& f) {
 // Prints one ratio against its bound and returns whether it holds.
 inline bool report(const char* what, double ratio, const char* relation, double bound) {
     const bool holds = relation[0] == '>' ? ratio >= bound : ratio <= bound;
-    std::printf("%-58s %8.2f  (%s %.2f: %s)\n", what, ratio, relation, bound,
+    std::printf("%-80s %8.2f  (%s %.2f: %s)\n", what, ratio, relation, bound,
                 holds ? "holds" : "DOES NOT HOLD");
     return holds;
 }

@@ -61,8 +61,9 @@ int main(int, char** argv) {
     ok &= report("matcher throughput / PCRE2-JIT throughput", tPcre / tMatcher, ">=", 10);
     ok &= report("matcher throughput / memchr throughput", tMemchr / tMatcher, ">=", 0.40);
 
-    // Adversarial input: eight times the input must cost about eight times the time (both
-    // sizes beyond the caches).
+    // Adversarial input: eight times the input must cost about eight times the time. The
+    // growth is set against memchr's own over the same two inputs, which takes out what
+    // the caches do to the larger one; a quadratic pass would show about 8.
     const struct {
         const char* name;
         std::string unit;
@@ -77,8 +78,11 @@ int main(int, char** argv) {
         std::size_t sink = 0;
         const double tSmall = bestOf(5, [&] { sink += CountAddresses(small); });
         const double tLarge = bestOf(5, [&] { sink += CountAddresses(large); });
-        const std::string what = std::string("64 MB / 8 MB of ") + a.name;
-        ok &= report(what.c_str(), tLarge / tSmall, "<=", 12);
+        const double mSmall = bestOf(5, [&] { sink += countAtSigns(small); });
+        const double mLarge = bestOf(5, [&] { sink += countAtSigns(large); });
+        std::printf("%s: %.0f MB/s at 64 MB\n", a.name, 64 * 1.048576 / tLarge);
+        const std::string what = std::string("growth 8 MB -> 64 MB, relative to memchr's, ") + a.name;
+        ok &= report(what.c_str(), (tLarge / tSmall) / (mLarge / mSmall), "<=", 2);
         if (sink == 42)
             std::printf(" ");
     }
