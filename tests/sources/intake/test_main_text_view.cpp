@@ -161,19 +161,29 @@ TEST_F(MainTextViewTest, SelectsAndCopiesButNeverEdits) {
     QTest::keyClicks(&plain(), "typed");
     EXPECT_EQ(text_.plainText(), "first line of text\nsecond line");
 
-    const QPoint start(6, 8);
-    QTest::mousePress(plain().viewport(), Qt::LeftButton, {}, start);
-    QMouseEvent move(QEvent::MouseMove, QPointF(plain().viewport()->width() - 10, 8), QPointF(), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    // Drag along the first row, from its left edge to past its end.
+    const int y = plain().fontMetrics().height() / 2 + 4;
+    const QPoint from(1, y), to(plain().viewport()->width() - 10, y);
+    QTest::mousePress(plain().viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(plain().viewport()->mapToGlobal(to)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(plain().viewport(), &move);
-    QTest::mouseRelease(plain().viewport(), Qt::LeftButton, {}, QPoint(plain().viewport()->width() - 10, 8));
-    const QString selected = plain().selectedText();
-    EXPECT_FALSE(selected.isEmpty());
-    EXPECT_TRUE(QStringLiteral("first line of text").startsWith(selected.trimmed()) ||
-                QStringLiteral("first line of text").contains(selected))
-        << selected.toStdString();
+    QTest::mouseRelease(plain().viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(plain().selectedText(), "first line of text");
 
     QTest::keyClick(&plain(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&plain(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "first line of text\nsecond line");
+}
+
+TEST_F(MainTextViewTest, PaintsWhateverBytesADocumentHeld) {
+    QByteArray bytes;
+    for (int i = 0; i < 4096; ++i)
+        bytes.append(char((i * 7919) & 0xFF));
+    LoadDocument(text_, bytes);
+    plain().repaint();
+    text_.setPlainText(QString::fromUtf16(u"\0\xD800x\xDC00\t\u202E\u200Fend", 9));
+    plain().selectAll();
+    plain().repaint();
+    EXPECT_EQ(plain().selectedText().size(), 9);
 }
