@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -68,7 +70,8 @@ QString FolderFieldText(const std::optional<QString>& picked) {
     return folder;
 }
 
-void RunFolderScan(FolderScanHooks& hooks, MainText& mainText, AddressCollector& collector) {
+void RunFolderScan(FolderScanHooks& hooks, MainText& mainText, AddressCollector& collector,
+                   std::chrono::milliseconds yieldInterval) {
     hooks.setFiles({});
     if (hooks.folder().isEmpty()) {
         hooks.warningBox(QStringLiteral("Не выбрана папка для сканирования!"));
@@ -92,13 +95,24 @@ void RunFolderScan(FolderScanHooks& hooks, MainText& mainText, AddressCollector&
         RunIndicators& operator=(const RunIndicators&) = delete;
     } indicators(hooks);
 
-    for (const QString& name : std::as_const(files)) {
+    // Every yield repaints what changed; one per document and per address would cost
+    // far more than reading and extracting them.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> lastYield;
+    const auto yieldIfDue = [&] {
+        if (lastYield && Clock::now() - *lastYield < yieldInterval)
+            return;
         hooks.yield();
+        lastYield = Clock::now();
+    };
+
+    for (const QString& name : std::as_const(files)) {
+        yieldIfDue();
         // The folder may have been changed in the meantime: the rest is looked up there.
         LoadDocument(mainText, hooks.folder() + name);
         const QStringList matches = ExtractAddresses(QStringView(mainText.plainText()));
         for (const QString& address : matches) {
-            hooks.yield();
+            yieldIfDue();
             collector.AppendFoundAddress(address);
         }
     }

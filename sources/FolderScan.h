@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace ravelin {
@@ -42,10 +43,17 @@ public:
     virtual void yield() = 0;
 };
 
+// How often a folder scan lets its windows handle their events: often enough to keep
+// them painted and responsive, seldom enough that painting does not outweigh reading.
+inline constexpr std::chrono::milliseconds kFolderScanYieldInterval{40};
+
 // Start: lists the documents of the folder, loads each into the main text in turn and
 // appends every address found in it to the found-address list, without removing
-// duplicates. A document that cannot be read ends the run with ravelin::Error; what
-// was appended until then stays, and the run indicators are restored in any case.
-void RunFolderScan(FolderScanHooks& hooks, MainText& mainText, AddressCollector& collector);
+// duplicates. Before each document and each address it yields, at most once per
+// `yieldInterval` (and always before the first document). A document that cannot be
+// read ends the run with ravelin::Error; what was appended until then stays, and the
+// run indicators are restored in any case.
+void RunFolderScan(FolderScanHooks& hooks, MainText& mainText, AddressCollector& collector,
+                   std::chrono::milliseconds yieldInterval = kFolderScanYieldInterval);
 
 } // namespace ravelin

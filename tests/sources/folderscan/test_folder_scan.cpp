@@ -163,7 +163,7 @@ TEST_F(FolderScanTest, FolderChangedInMidRunServesTheRemainingNames) {
         if (!collector.foundAddresses().isEmpty())
             hooks.dir = withSeparator(other);
     };
-    RunFolderScan(hooks, mainText, collector);
+    RunFolderScan(hooks, mainText, collector, std::chrono::milliseconds(0)); // a yield before every step
     EXPECT_EQ(collector.foundAddresses(), (QStringList{"a@first.example", "b@other.example"}));
 }
 
