@@ -1,9 +1,8 @@
 #include "AddressExport.h"
 #include "Error.h"
+#include "ExportFixtures.h"
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
-
-#include <ravelin/Product.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,18 +10,11 @@
 #include <gtest/gtest.h>
 
 using namespace ravelin;
+using ravelin::test::golden;
 using ravelin::test::readAll;
-using ravelin::test::testsPath;
 using ravelin::test::writeAll;
 
 namespace {
-
-// The golden pages name the default site; a build configured with another one writes its own.
-QByteArray golden(const QString& name) {
-    QByteArray bytes = readAll(testsPath(QStringLiteral("export/fixtures/") + name));
-    bytes.replace("www.ravelin.example", QByteArray("www.") + product::kSiteHost);
-    return bytes;
-}
 
 const QStringList kOne{QStringLiteral("user@example.com")};
 const QStringList kTwo{QStringLiteral("user@example.com"), QStringLiteral("Info.Desk@mail.example.org")};

@@ -1,10 +1,9 @@
+#include "ExportFixtures.h"
 #include "FileDialog.h"
 #include "FileSizeLimit.h"
 #include "MessageBox.h"
 #include "TestSupport.h"
 #include "Unit1.h"
-
-#include <ravelin/Product.h>
 
 #include <QAction>
 #include <QDir>
@@ -14,20 +13,14 @@
 #include <gtest/gtest.h>
 
 using namespace ravelin;
+using ravelin::test::golden;
 using ravelin::test::readAll;
-using ravelin::test::testsPath;
 using ravelin::test::writeAll;
 
 namespace {
 
 const QString kText = QStringLiteral("Txt files (*.txt)");
 const QString kHtml = QStringLiteral("html files (*.html)");
-
-QByteArray golden(const QString& name) {
-    QByteArray bytes = readAll(testsPath(QStringLiteral("export/fixtures/") + name));
-    bytes.replace("www.ravelin.example", QByteArray("www.") + product::kSiteHost);
-    return bytes;
-}
 
 struct SaveCommandTest : ::testing::Test {
     QTemporaryDir dir;
