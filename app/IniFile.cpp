@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QList>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -99,9 +100,31 @@ QByteArray lineBreakOf(const QByteArray& content) {
     return "\r\n"; // a new file: the usual line break of INI files
 }
 
+QString decodeValue(QByteArrayView bytes, qsizetype byteLimit) {
+    const bool cut = byteLimit >= 0 && bytes.size() > byteLimit;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString whole = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        if (!cut)
+            return whole;
+        // Back to the start of the character the limit falls in.
+        qsizetype end = byteLimit;
+        while (end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80)
+            --end;
+        return QString::fromUtf8(bytes.first(end));
+    }
+    if (cut)
+        bytes = bytes.first(byteLimit);
+    QStringDecoder cp1251("windows-1251");
+    if (cp1251.isValid())
+        return cp1251.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
 } // namespace
 
-QString IniFile::value(const QString& section, const QString& key, const QString& defaultValue) const {
+QString IniFile::value(const QString& section, const QString& key, const QString& defaultValue,
+                       qsizetype byteLimit) const {
     const auto lines = splitLines(content_);
     const Found found = find(content_, lines, section.toUtf8(), key.toUtf8());
     if (found.keyLine < 0)
@@ -111,7 +134,7 @@ QString IniFile::value(const QString& section, const QString& key, const QString
     text = trimmed(text.sliced(text.indexOf('=') + 1));
     if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
         text = text.sliced(1, text.size() - 2);
-    return QString::fromUtf8(text);
+    return decodeValue(text, byteLimit);
 }
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {

@@ -15,18 +15,6 @@ namespace {
 const QString kFileName = QStringLiteral("settings.ini");
 const QString kSection = QStringLiteral("Options");
 
-// Cut to the byte limit of the encoded value without splitting a character.
-QString cutToLimit(const QString& value) {
-    QByteArray bytes = value.toUtf8();
-    if (bytes.size() <= kSettingsValueLimit)
-        return value;
-    qsizetype end = kSettingsValueLimit;
-    while (end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80)
-        --end;
-    bytes.truncate(end);
-    return QString::fromUtf8(bytes);
-}
-
 // Whether a file can be created in `folder` and, when present, settings.ini rewritten.
 bool canWriteSettingsIn(const QString& folder) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -56,9 +44,9 @@ RememberedValues LoadSettings(const QString& path, const RememberedValues& defau
         return defaults;
     const IniFile ini(file.readAll());
     return {
-        cutToLimit(ini.value(kSection, QStringLiteral("Adres"), defaults.pat)),
-        cutToLimit(ini.value(kSection, QStringLiteral("Site"), defaults.all)),
-        cutToLimit(ini.value(kSection, QStringLiteral("Check"), defaults.number3)),
+        ini.value(kSection, QStringLiteral("Adres"), defaults.pat, kSettingsValueLimit),
+        ini.value(kSection, QStringLiteral("Site"), defaults.all, kSettingsValueLimit),
+        ini.value(kSection, QStringLiteral("Check"), defaults.number3, kSettingsValueLimit),
     };
 }
 

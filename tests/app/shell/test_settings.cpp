@@ -107,16 +107,23 @@ TEST_F(SettingsFile, MissingFileOrKeysGiveTheDefaults) {
     EXPECT_EQ(some.number3, QString());
 }
 
+TEST(IniFile, ReadsUtf8AndOlderWindows1251Values) {
+    // "Почта" in UTF-8 and in windows-1251, as an older copy wrote it.
+    const IniFile ini("[Options]\nA=\xd0\x9f\xd0\xbe\xd1\x87\xd1\x82\xd0\xb0\nB=\xcf\xee\xf7\xf2\xe0\n");
+    EXPECT_EQ(ini.value(QStringLiteral("Options"), QStringLiteral("A")), QStringLiteral("Почта"));
+    EXPECT_EQ(ini.value(QStringLiteral("Options"), QStringLiteral("B")), QStringLiteral("Почта"));
+}
+
 TEST_F(SettingsFile, AValueReadBackIsCutTo2047Bytes) {
     const QString ascii(3000, QLatin1Char('a'));
     // 1000 two-byte letters then more: the cut may not split a letter.
     const QString cyrillic = QString(1500, QChar(0x0416));
     ASSERT_TRUE(writeAll(path(), "[Options]\nAdres=" + ascii.toUtf8() + "\nSite=" + cyrillic.toUtf8() +
-                                     "\nCheck=" + QByteArray(2047, 'c') + "\n"));
+                                     "\nCheck=" + QByteArray(3000, '\xe0') + "\n"));
     const RememberedValues values = LoadSettings(path(), {});
     EXPECT_EQ(values.pat, ascii.left(2047));
     EXPECT_EQ(values.all, cyrillic.left(1023));
-    EXPECT_EQ(values.number3.size(), 2047);
+    EXPECT_EQ(values.number3, QString(2047, QChar(0x0430))); // one byte a letter in windows-1251
 }
 
 TEST_F(SettingsFile, SavingWritesTheThreeKeysAndKeepsEverythingElse) {
