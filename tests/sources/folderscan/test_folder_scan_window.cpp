@@ -68,15 +68,21 @@ TEST_F(FolderScanWindowTest, ChosenFolderIsScannedAndCancelThenRefusesStartKeepi
     EXPECT_EQ(control<QLineEdit>("dir")->text(), QDir::toNativeSeparators(dir.path()) + QDir::separator());
 
     // What the window shows while the run is under way, seen from inside one of its yields.
+    // Closing the window then is put off: the run still appends to the main window's list.
+    form.show();
     bool startEnabled = true;
     bool labelShown = false;
+    bool stillOpen = false;
     QTimer::singleShot(0, &form, [&] {
         startEnabled = control<QPushButton>("start")->isEnabled();
-        labelShown = control<QLabel>("Label3")->isVisible() || !control<QLabel>("Label3")->isHidden();
+        labelShown = control<QLabel>("Label3")->isVisible();
+        form.close();
+        stillOpen = form.isVisible();
     });
     form.startClick();
     EXPECT_FALSE(startEnabled);
     EXPECT_TRUE(labelShown);
+    EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(control<QPushButton>("start")->isEnabled());
     EXPECT_TRUE(control<QLabel>("Label3")->isHidden());
     EXPECT_EQ(files(), (QStringList{"a.txt", "b.xml"}));
