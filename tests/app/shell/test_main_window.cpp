@@ -273,6 +273,19 @@ TEST_F(MainWindow, ShortcutsWorkWhileTheirItemIsHidden) {
     ASSERT_TRUE(checked);
     EXPECT_EQ(f.collector().foundAddresses().size(), 3);
 
+    // With the focus in the main text or the list, the keys still reach the window.
+    for (QWidget* focus : {static_cast<QWidget*>(f.Memo1), static_cast<QWidget*>(f.ListView1)}) {
+        const QString address = focus->objectName() + QStringLiteral("@example.com");
+        f.mainText().setPlainText(address);
+        QWidget* target = focus->focusProxy() ? focus->focusProxy() : focus;
+        for (QWidget* child : focus->findChildren<QWidget*>())
+            if (child->isVisible() && child->focusPolicy() != Qt::NoFocus)
+                target = child;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(f.collector().foundAddresses(), QStringList{address}) << target->metaObject()->className();
+    }
+
     // "Начать" hidden outside a run: Ctrl+Q still starts one.
     f.setScanningIndicators(true);
     f.mainText().setPlainText(QStringLiteral("only@example.com"));
