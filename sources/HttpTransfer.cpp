@@ -24,6 +24,7 @@ void initialiseCurl() {
 
 // State the callbacks share during one transfer.
 struct Transfer {
+    CURL* handle = nullptr;
     const HttpSettings* settings = nullptr;
     HttpResponse* response = nullptr;
     std::chrono::steady_clock::time_point lastByte;
@@ -53,10 +54,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         line.chop(1);
     // Every status line starts a new answer (interim 1xx answers, or answers of a
     // followed redirect); only the last answer's headers count.
-    if (line.startsWith("HTTP/"))
+    if (line.startsWith("HTTP/")) {
         t->response->headers.clear();
-    else if (!line.isEmpty())
+    } else if (!line.isEmpty()) {
         t->response->headers.append(line);
+    } else {
+        // The head is complete: make room for the body at once when its size is known.
+        curl_off_t length = -1;
+        curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0 && length <= t->settings->bodyCap)
+            t->response->body.reserve(qsizetype(length));
+    }
     return bytes;
 }
 
@@ -152,6 +160,7 @@ CurlHandle::~CurlHandle() {
 HttpResponse CurlHandle::perform(const HttpSettings& settings) {
     HttpResponse response;
     Transfer t;
+    t.handle = handle_;
     t.settings = &settings;
     t.response = &response;
     curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, onBody);

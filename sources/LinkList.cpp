@@ -43,21 +43,25 @@ QStringList ReadLinkList(const QString& path) {
 
 QString PageText(QByteArrayView body) {
     const qsizetype nul = body.indexOf('\0');
-    const QString decoded = DecodeText(nul < 0 ? body : body.first(nul));
+    QString text = DecodeText(nul < 0 ? body : body.first(nul));
     // Splitting into lines and joining them with line breaks, one after the last line
     // too, comes down to unifying the line ends and ending the last line.
-    QString text;
-    text.reserve(decoded.size() + 1);
-    const qsizetype n = decoded.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = decoded[i];
-        if (c == u'\r') {
-            text.append(u'\n');
-            if (i + 1 < n && decoded[i + 1] == u'\n')
-                ++i;
-        } else {
-            text.append(c);
+    // Done in place: pages are large and arrive by the thousand.
+    qsizetype cr = text.indexOf(u'\r');
+    if (cr >= 0) {
+        QChar* data = text.data();
+        const qsizetype n = text.size();
+        qsizetype out = cr;
+        for (qsizetype in = cr; in < n; ++in) {
+            if (data[in] == u'\r') {
+                data[out++] = u'\n';
+                if (in + 1 < n && data[in + 1] == u'\n')
+                    ++in;
+            } else {
+                data[out++] = data[in];
+            }
         }
+        text.truncate(out);
     }
     if (!text.isEmpty() && !text.endsWith(u'\n'))
         text.append(u'\n');

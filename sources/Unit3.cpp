@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -150,6 +151,11 @@ void TForm3::SpeedButton1Click() {
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
+        // Moves over the group's other controls reach the group only because those
+        // controls do not track the mouse; they leave the status as it is.
+        if (watched == GroupBox1 &&
+            GroupBox1->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr)
+            return QDialog::eventFilter(watched, event);
         QString hint;
         if (watched == url_item)
             hint = QStringLiteral("Сканирование указанного адреса...");

@@ -1,7 +1,8 @@
 # Tests of sources/internet: the two HTTP clients against servers the tests start on
 # 127.0.0.1, the link-list reader, and the scan window driven with a real main window.
 find_package(Qt6 REQUIRED COMPONENTS Network)
-add_library(ravelin_test_http_server STATIC internet/TestHttpServer.h internet/TestHttpServer.cpp)
+add_library(ravelin_test_http_server STATIC internet/TestHttpServer.h internet/TestHttpServer.cpp
+  internet/NginxServer.h)
 target_include_directories(ravelin_test_http_server PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/internet)
 target_link_libraries(ravelin_test_http_server PUBLIC Qt6::Network PRIVATE ravelin_warnings)
 
@@ -12,4 +13,5 @@ ravelin_add_test(test_page_fetcher SOURCES internet/test_page_fetcher.cpp
 ravelin_add_test(test_link_list SOURCES internet/test_link_list.cpp LIBS ravelin_internet)
 ravelin_add_test(test_internet_window SOURCES internet/test_internet_window.cpp
   LIBS ravelin_internet_ui ravelin_test_http_server TIMEOUT 120)
-ravelin_add_test(test_internet_nginx SOURCES internet/test_internet_nginx.cpp LIBS ravelin_internet_ui TIMEOUT 120)
+ravelin_add_test(test_internet_nginx SOURCES internet/test_internet_nginx.cpp
+  LIBS ravelin_internet_ui ravelin_test_http_server TIMEOUT 120)

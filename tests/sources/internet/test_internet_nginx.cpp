@@ -2,94 +2,24 @@
 #include "Unit3.h"
 
 #include "MessageBox.h"
+#include "NginxServer.h"
 #include "TestSupport.h"
 
 #include <QDir>
-#include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace ravelin;
 
-namespace {
-
-constexpr char kNginx[] = "/usr/sbin/nginx";
-
-quint16 freeLoopbackPort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-// nginx on a free loopback port, serving `root`, with everything it writes in `dir`.
-class Nginx {
-public:
-    Nginx(const QTemporaryDir& dir, const QString& root) {
-        port_ = freeLoopbackPort();
-        const QString d = dir.path();
-        const QByteArray config = QStringLiteral(R"(daemon off;
-master_process off;
-worker_processes 1;
-pid %1/nginx.pid;
-error_log %1/error.log;
-events { worker_connections 64; }
-http {
-    access_log off;
-    client_body_temp_path %1/client;
-    proxy_temp_path %1/proxy;
-    fastcgi_temp_path %1/fastcgi;
-    uwsgi_temp_path %1/uwsgi;
-    scgi_temp_path %1/scgi;
-    types { text/html html; }
-    server {
-        listen 127.0.0.1:%2;
-        root %3;
-    }
-}
-)")
-                                      .arg(d)
-                                      .arg(port_)
-                                      .arg(root)
-                                      .toUtf8();
-        test::writeAll(d + "/nginx.conf", config);
-        process_.start(kNginx, {"-p", d, "-c", d + "/nginx.conf", "-e", d + "/error.log"});
-        for (int i = 0; i < 100 && process_.state() != QProcess::NotRunning; ++i) {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port_);
-            if (probe.waitForConnected(100)) {
-                ready_ = true;
-                return;
-            }
-            QThread::msleep(50);
-        }
-    }
-    ~Nginx() {
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool ready() const { return ready_; }
-    quint16 port() const { return port_; }
-
-private:
-    QProcess process_;
-    quint16 port_ = 0;
-    bool ready_ = false;
-};
-
-} // namespace
+using ravelin::test::NginxServer;
 
 TEST(InternetScanNginx, HundredPagesAppendedInOrderAndEveryAddressFound) {
-    if (!QFile::exists(kNginx))
+    if (!NginxServer::available())
         GTEST_SKIP() << "nginx is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("www"));
@@ -110,7 +40,7 @@ TEST(InternetScanNginx, HundredPagesAppendedInOrderAndEveryAddressFound) {
         expectedAddresses.append(QStringLiteral("user%1@site%1.qq").arg(i));
     }
 
-    Nginx nginx(dir, dir.filePath("www"));
+    NginxServer nginx(dir.path(), dir.filePath("www"));
     ASSERT_TRUE(nginx.ready()) << test::readAll(dir.filePath("error.log")).toStdString();
     for (int i = 0; i < 100; ++i)
         links.append(i == 0 ? QStringLiteral("http://127.0.0.1:%1/page0.html").arg(nginx.port())

@@ -7,13 +7,18 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +261,35 @@ TEST_F(InternetWindow, LoadsTheLinkListFromAFile) {
     FileDialog::setNextCancel();
     form3.SpeedButton1Click();
     EXPECT_EQ(form3.urls_list->count(), 3);
+}
+
+TEST_F(InternetWindow, HintsFollowTheMouse) {
+    QStatusBar* status = form3.findChild<QStatusBar*>();
+    ASSERT_TRUE(status);
+    const auto moveOver = [](QWidget* widget, QPoint pos = {2, 2}) {
+        QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &move);
+    };
+    struct Case {
+        QWidget* widget;
+        QString hint;
+    } cases[] = {
+        {form3.url_item, "Сканирование указанного адреса..."},
+        {form3.urls_item, "Сканирование списка сайтов..."},
+        {form3.SpeedButton1, "Открыть список ссылок..."},
+        {form3.Button1, "Начать сканирование..."},
+        {form3.GroupBox1, ""},
+    };
+    for (const Case& c : cases) {
+        status->showMessage("before");
+        moveOver(c.widget);
+        EXPECT_EQ(status->currentMessage(), c.hint) << c.hint.toStdString();
+    }
+    // Over the address field, inside the group, the status stays as it was.
+    status->showMessage("before");
+    moveOver(form3.GroupBox1, form3.Edit1->geometry().center());
+    EXPECT_EQ(status->currentMessage(), "before");
 }
 
 // One run of the program with its settings in `folder`: the internet scan is opened from

@@ -1,0 +1,12 @@
+# The link-list reader, link resolution and page text. The sources are compiled into the
+# target so that libFuzzer sees their coverage.
+find_package(Qt6 REQUIRED COMPONENTS Network)
+ravelin_add_fuzzer(fuzz_link_list
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_link_list.cpp
+    ${PROJECT_SOURCE_DIR}/sources/LinkList.cpp
+    ${PROJECT_SOURCE_DIR}/sources/LinkClient.cpp
+    ${PROJECT_SOURCE_DIR}/sources/HttpTransfer.cpp
+    ${PROJECT_SOURCE_DIR}/sources/TextDecoding.cpp
+  LIBS Qt6::Core Qt6::Network CURL::libcurl)
+target_include_directories(fuzz_link_list PRIVATE ${PROJECT_SOURCE_DIR}/sources ${PROJECT_SOURCE_DIR}/extraction)
