@@ -218,6 +218,21 @@ TEST_F(InternetWindow, FailedLinkEndsTheRunWhereItStopped) {
     });
 }
 
+TEST_F(InternetWindow, ListShortenedInMidRunEndsItQuietly) {
+    form3.urls_item->setChecked(true);
+    setLinks({server.url("/p1"), server.url("/p2"), server.url("/p3")});
+    EXPECT_FALSE(whileOpen([&] {
+        // Runs in the run's first yield, as a "..." click would.
+        QTimer::singleShot(0, &form3, [&] { setLinks({server.url("/p9")}); });
+        form3.Button1->click();
+        EXPECT_FALSE(form3.Button1->isEnabled());
+        EXPECT_EQ(form3.pro->value(), 1);
+    }));
+    EXPECT_EQ(form1.mainText().plainText(), "page p9\nmail p9@site.qq\n");
+    EXPECT_TRUE(form1.collector().foundAddresses().isEmpty());
+    EXPECT_TRUE(warnings().isEmpty());
+}
+
 TEST_F(InternetWindow, TwoCompleteRunsInARow) {
     form3.urls_item->setChecked(true);
     setLinks({server.url("/p1"), server.url("/p2")});
