@@ -1,6 +1,8 @@
 #include "Shell.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QVariant>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,11 @@ void ProcessExit::now(int code) {
     if (exitRecorder()) {
         exitRecorder()(code);
         throw ProcessExitRecorded{};
+    }
+    // A test that ends the process without a recorder would look passed to its runner.
+    if (QCoreApplication::instance() && QCoreApplication::instance()->property("ravelinTest").toBool()) {
+        std::fprintf(stderr, "ProcessExit::now(%d) in a test without a recorder\n", code);
+        std::abort();
     }
     std::fflush(nullptr);
     std::_Exit(code);
