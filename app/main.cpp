@@ -4,6 +4,7 @@
 #include "Unit5.h"
 
 #include <QApplication>
+#include <QMetaObject>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -18,5 +19,11 @@ int main(int argc, char** argv) {
     form1.setWindows(&form2, &form3, &form5);
 
     form1.show();
+    // The desktop's "Open with" hands documents over as arguments; they arrive the way
+    // dropped files do, once the window is up.
+    const QStringList documents = QApplication::arguments().mid(1);
+    if (!documents.isEmpty())
+        QMetaObject::invokeMethod(
+            &form1, [&form1, documents] { form1.FormDropFiles(documents); }, Qt::QueuedConnection);
     return app.exec();
 }
