@@ -117,13 +117,18 @@ void AddressCollector::updateCounter() {
 void AddressCollector::yieldIfDue() {
     if (!scanning_)
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (yieldInterval_.count() > 0 && lastYield_ != std::chrono::steady_clock::time_point{} &&
-        now - lastYield_ < yieldInterval_)
-        return;
+    if (yieldInterval_.count() > 0 && lastYield_ != std::chrono::steady_clock::time_point{}) {
+        // Reading the clock costs more than handling an item: look at it every few items.
+        if (++sinceClock_ < kItemsPerClockRead)
+            return;
+        sinceClock_ = 0;
+        if (std::chrono::steady_clock::now() - lastYield_ < yieldInterval_)
+            return;
+    }
     hooks_.yield();
     // From the yield's end: time spent inside it (a dialog, say) is no reason to skip the next.
     lastYield_ = std::chrono::steady_clock::now();
+    sinceClock_ = 0;
 }
 
 void AddressCollector::RunExtraction(QStringView mainText) {
@@ -144,10 +149,25 @@ void AddressCollector::RunExtraction(QStringView mainText) {
     hooks_.setStatusText(QStringLiteral("Найдено адресов:"));
     setScanning(true);
     model_.clear();
-    ListBox1 = ExtractAddresses(mainText);
+    ListBox1.reset();
+    rawText_.clear();
+    rawEnds_.clear();
+    {
+        const auto spans = FindAddresses(std::u16string_view(
+            reinterpret_cast<const char16_t*>(mainText.utf16()), static_cast<std::size_t>(mainText.size())));
+        qsizetype total = 0;
+        for (const AddressSpan& s : spans)
+            total += static_cast<qsizetype>(s.len);
+        rawText_.reserve(total);
+        rawEnds_.reserve(spans.size());
+        for (const AddressSpan& s : spans) {
+            rawText_.append(mainText.mid(static_cast<qsizetype>(s.pos), static_cast<qsizetype>(s.len)));
+            rawEnds_.push_back(rawText_.size());
+        }
+    }
     ListBox2.clear();
 
-    if (ListBox1.isEmpty()) {
+    if (rawEnds_.empty()) {
         setScanning(false);
         hooks_.clearMainText();
         hooks_.setCounterLabel(kCounterPrefix + QStringLiteral("0"));
@@ -167,11 +187,11 @@ void AddressCollector::RunExtraction(QStringView mainText) {
 void AddressCollector::dedupe() {
     // First occurrence wins, letter case ignored. A hash set instead of a search of the
     // list keeps the pass linear in the number of matches; it holds views of the raw
-    // matches, which nothing changes while the pass runs.
-    const qsizetype n = ListBox1.size();
+    // matches, which nothing changes while the pass runs (a second Start is refused).
+    const auto n = static_cast<qsizetype>(rawEnds_.size());
     std::vector<std::uint64_t> hashes(static_cast<std::size_t>(n));
     for (qsizetype i = 0; i < n; ++i)
-        hashes[static_cast<std::size_t>(i)] = foldedHash(ListBox1.at(i));
+        hashes[static_cast<std::size_t>(i)] = foldedHash(rawMatch(i));
     FoldedSet seen(static_cast<std::size_t>(n));
     constexpr qsizetype kAhead = 16;
     for (qsizetype i = 0; i < n; ++i) {
@@ -180,10 +200,26 @@ void AddressCollector::dedupe() {
         if (i + kAhead / 2 < n)
             seen.prefetchAddress(hashes[static_cast<std::size_t>(i + kAhead / 2)]);
         yieldIfDue();
-        const QString& match = ListBox1.at(i);
+        const QStringView match = rawMatch(i);
         if (!match.isEmpty() && seen.insert(match, hashes[static_cast<std::size_t>(i)]))
-            ListBox2.append(match);
+            ListBox2.append(match.toString());
     }
+}
+
+QStringView AddressCollector::rawMatch(qsizetype i) const {
+    const qsizetype begin = i == 0 ? 0 : rawEnds_[static_cast<std::size_t>(i - 1)];
+    return QStringView(rawText_).mid(begin, rawEnds_[static_cast<std::size_t>(i)] - begin);
+}
+
+const QStringList& AddressCollector::rawMatches() const {
+    if (!ListBox1) {
+        QStringList list;
+        list.reserve(static_cast<qsizetype>(rawEnds_.size()));
+        for (qsizetype i = 0; i < static_cast<qsizetype>(rawEnds_.size()); ++i)
+            list.append(rawMatch(i).toString());
+        ListBox1 = std::move(list);
+    }
+    return *ListBox1;
 }
 
 void AddressCollector::list() {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 namespace ravelin {
 
@@ -48,7 +49,8 @@ public:
     FoundAddressModel& model() { return model_; }
     const QStringList& foundAddresses() const { return model_.rows(); } // ListView1
     const QStringList& uniqueAddresses() const { return ListBox2; }
-    const QStringList& rawMatches() const { return ListBox1; }
+    const QStringList& rawMatches() const; // ListBox1
+
     const QString& clickedAddress() const { return clickedAddress_; }
 
 private:
@@ -61,13 +63,21 @@ private:
 
     ExtractionHooks& hooks_;
     FoundAddressModel model_;
-    QStringList ListBox1; // raw matches of the last run
+    QStringView rawMatch(qsizetype i) const;
+
+    // The raw matches of the last run (ListBox1), kept compact: a million strings of their
+    // own would cost a million allocations. Listed as strings when asked for.
+    QString rawText_;                // every match, one after the other
+    std::vector<qsizetype> rawEnds_; // where each ends in rawText_
+    mutable std::optional<QStringList> ListBox1;
     QStringList ListBox2; // unique addresses, mirroring the found-address list
     QString clickedAddress_;
     std::optional<qsizetype> selectedRow_;
     QStringList deferred_; // rows appended while a run was under way
     std::chrono::milliseconds yieldInterval_{10};
     std::chrono::steady_clock::time_point lastYield_;
+    static constexpr int kItemsPerClockRead = 32;
+    int sinceClock_ = 0;
     bool scanning_ = false;
     bool running_ = false;
 };

@@ -254,10 +254,15 @@ std::vector<std::string> ExtractAddresses(std::string_view text) {
 }
 
 QStringList ExtractAddresses(QStringView text) {
-    QStringList out;
     const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
-    forEachAddress(data, static_cast<std::size_t>(text.size()), false, [&](std::size_t pos, std::size_t len) {
-        out.append(text.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(len)).toString());
+    const auto size = static_cast<std::size_t>(text.size());
+    // Counting first costs a fraction of growing a list of a million strings step by step.
+    qsizetype count = 0;
+    forEachAddress(data, size, false, [&](std::size_t, std::size_t) { ++count; });
+    QStringList out;
+    out.reserve(count);
+    forEachAddress(data, size, false, [&](std::size_t pos, std::size_t len) {
+        out.append(QString(reinterpret_cast<const QChar*>(data + pos), static_cast<qsizetype>(len)));
     });
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace ravelin;
@@ -36,24 +37,38 @@ QString mainText(int matches, int unique) {
     return text;
 }
 
-double timeRun(int matches, int unique, int rounds) {
-    const QString text = mainText(matches, unique);
-    QuietHooks hooks;
+struct Case {
+    int matches;
+    int unique;
+    QString text;
+    double best = 1e300;
     std::size_t rows = 0;
-    const double t = bench::bestOf(rounds, [&] {
+};
+
+void timeOnce(Case& c) {
+    QuietHooks hooks;
+    const double t = bench::bestOf(1, [&] {
         AddressCollector collector(hooks);
-        collector.RunExtraction(text);
-        rows = static_cast<std::size_t>(collector.foundAddresses().size());
+        collector.RunExtraction(c.text);
+        c.rows = static_cast<std::size_t>(collector.foundAddresses().size());
     });
-    std::printf("RunExtraction, %7d matches, %6d unique: %7.1f ms (%zu rows)\n", matches, unique, t * 1e3,
-                rows);
-    return t;
+    c.best = std::min(c.best, t);
 }
 
 } // namespace
 
 int main() {
-    const double small = timeRun(100'000, 20'000, 15);
-    const double large = timeRun(1'000'000, 200'000, 4);
-    return bench::report("RunExtraction time, 10x the matches / 1x", large / small, "<=", 12) ? 0 : 1;
+    Case small{100'000, 20'000, mainText(100'000, 20'000)};
+    Case large{1'000'000, 200'000, mainText(1'000'000, 200'000)};
+    // Turn about, so that both sizes meet the same load of a shared machine.
+    for (int round = 0; round < 6; ++round) {
+        timeOnce(small);
+        timeOnce(small);
+        timeOnce(large);
+    }
+    for (const Case* c : {&small, &large})
+        std::printf("RunExtraction, %7d matches, %6d unique: %7.1f ms (%zu rows)\n", c->matches, c->unique,
+                    c->best * 1e3, c->rows);
+    return bench::report("RunExtraction time, 10x the matches / 1x", large.best / small.best, "<=", 12) ? 0
+                                                                                                        : 1;
 }
