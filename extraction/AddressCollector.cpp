@@ -3,6 +3,7 @@
 #include "AddressMatcher.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -150,21 +151,16 @@ void AddressCollector::RunExtraction(QStringView mainText) {
     setScanning(true);
     model_.clear();
     ListBox1.reset();
-    rawText_.clear();
+    // Kept capacity: a run as large as the last one needs no fresh memory.
+    rawText_.resize(0);
     rawEnds_.clear();
-    {
-        const auto spans = FindAddresses(std::u16string_view(
-            reinterpret_cast<const char16_t*>(mainText.utf16()), static_cast<std::size_t>(mainText.size())));
-        qsizetype total = 0;
-        for (const AddressSpan& s : spans)
-            total += static_cast<qsizetype>(s.len);
-        rawText_.reserve(total);
-        rawEnds_.reserve(spans.size());
-        for (const AddressSpan& s : spans) {
-            rawText_.append(mainText.mid(static_cast<qsizetype>(s.pos), static_cast<qsizetype>(s.len)));
-            rawEnds_.push_back(rawText_.size());
-        }
-    }
+    ForEachAddress(std::u16string_view(reinterpret_cast<const char16_t*>(mainText.utf16()),
+                                       static_cast<std::size_t>(mainText.size())),
+                   [&](std::size_t pos, std::size_t len) {
+                       rawText_.append(
+                           mainText.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(len)));
+                       rawEnds_.push_back(rawText_.size());
+                   });
     ListBox2.clear();
 
     if (rawEnds_.empty()) {
@@ -189,19 +185,24 @@ void AddressCollector::dedupe() {
     // list keeps the pass linear in the number of matches; it holds views of the raw
     // matches, which nothing changes while the pass runs (a second Start is refused).
     const auto n = static_cast<qsizetype>(rawEnds_.size());
-    std::vector<std::uint64_t> hashes(static_cast<std::size_t>(n));
-    for (qsizetype i = 0; i < n; ++i)
-        hashes[static_cast<std::size_t>(i)] = foldedHash(rawMatch(i));
     FoldedSet seen(static_cast<std::size_t>(n));
+    // The hashes of the next kAhead matches, in a ring.
     constexpr qsizetype kAhead = 16;
+    std::array<std::uint64_t, kAhead> ahead{};
+    for (qsizetype i = 0; i < std::min(n, kAhead); ++i)
+        ahead[static_cast<std::size_t>(i)] = foldedHash(rawMatch(i));
     for (qsizetype i = 0; i < n; ++i) {
-        if (i + kAhead < n)
-            seen.prefetchSlot(hashes[static_cast<std::size_t>(i + kAhead)]);
+        const std::uint64_t h = ahead[static_cast<std::size_t>(i % kAhead)];
+        if (i + kAhead < n) {
+            const std::uint64_t next = foldedHash(rawMatch(i + kAhead));
+            ahead[static_cast<std::size_t>(i % kAhead)] = next;
+            seen.prefetchSlot(next);
+        }
         if (i + kAhead / 2 < n)
-            seen.prefetchAddress(hashes[static_cast<std::size_t>(i + kAhead / 2)]);
+            seen.prefetchAddress(ahead[static_cast<std::size_t>((i + kAhead / 2) % kAhead)]);
         yieldIfDue();
         const QStringView match = rawMatch(i);
-        if (!match.isEmpty() && seen.insert(match, hashes[static_cast<std::size_t>(i)]))
+        if (!match.isEmpty() && seen.insert(match, h))
             ListBox2.append(match.toString());
     }
 }

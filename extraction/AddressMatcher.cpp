@@ -233,6 +233,10 @@ std::size_t ScanAddressBlock(std::string_view text, bool last, std::vector<Addre
     });
 }
 
+void ForEachAddress(std::u16string_view text, const std::function<void(std::size_t, std::size_t)>& onMatch) {
+    forEachAddress(text.data(), text.size(), false, onMatch);
+}
+
 std::size_t AddressRunLength(std::string_view text) {
     std::size_t n = 0;
     while (n < text.size() && (isLocal(text[n]) || text[n] == '@'))

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ struct AddressSpan {
 // a character outside ASCII is never part of one. Linear in the input for every input.
 std::vector<AddressSpan> FindAddresses(std::string_view text);
 std::vector<AddressSpan> FindAddresses(std::u16string_view text);
+
+// Calls onMatch(pos, len) for every match, in order, without gathering them first.
+void ForEachAddress(std::u16string_view text, const std::function<void(std::size_t, std::size_t)>& onMatch);
 
 // The number of matches, without keeping them.
 std::size_t CountAddresses(std::string_view text);
