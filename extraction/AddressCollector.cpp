@@ -132,7 +132,7 @@ void AddressCollector::yieldIfDue() {
     sinceClock_ = 0;
 }
 
-void AddressCollector::RunExtraction(QStringView mainText) {
+void AddressCollector::RunExtraction(const QString& mainText) {
     // Re-entry through a yield (Ctrl+Q works while Start is hidden) would pull the lists
     // from under the pass under way; a second Start is ignored until the pass ends.
     if (running_ || mainText.isEmpty())
@@ -151,19 +151,12 @@ void AddressCollector::RunExtraction(QStringView mainText) {
     setScanning(true);
     model_.clear();
     ListBox1.reset();
-    // Kept capacity: a run as large as the last one needs no fresh memory.
-    rawText_.resize(0);
-    rawEnds_.clear();
-    ForEachAddress(std::u16string_view(reinterpret_cast<const char16_t*>(mainText.utf16()),
-                                       static_cast<std::size_t>(mainText.size())),
-                   [&](std::size_t pos, std::size_t len) {
-                       rawText_.append(
-                           mainText.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(len)));
-                       rawEnds_.push_back(rawText_.size());
-                   });
+    rawSource_ = mainText;
+    rawSpans_ = FindAddresses(std::u16string_view(reinterpret_cast<const char16_t*>(rawSource_.utf16()),
+                                                  static_cast<std::size_t>(rawSource_.size())));
     ListBox2.clear();
 
-    if (rawEnds_.empty()) {
+    if (rawSpans_.empty()) {
         setScanning(false);
         hooks_.clearMainText();
         hooks_.setCounterLabel(kCounterPrefix + QStringLiteral("0"));
@@ -184,7 +177,7 @@ void AddressCollector::dedupe() {
     // First occurrence wins, letter case ignored. A hash set instead of a search of the
     // list keeps the pass linear in the number of matches; it holds views of the raw
     // matches, which nothing changes while the pass runs (a second Start is refused).
-    const auto n = static_cast<qsizetype>(rawEnds_.size());
+    const auto n = static_cast<qsizetype>(rawSpans_.size());
     FoldedSet seen(static_cast<std::size_t>(n));
     // The hashes of the next kAhead matches, in a ring.
     constexpr qsizetype kAhead = 16;
@@ -208,15 +201,15 @@ void AddressCollector::dedupe() {
 }
 
 QStringView AddressCollector::rawMatch(qsizetype i) const {
-    const qsizetype begin = i == 0 ? 0 : rawEnds_[static_cast<std::size_t>(i - 1)];
-    return QStringView(rawText_).mid(begin, rawEnds_[static_cast<std::size_t>(i)] - begin);
+    const AddressSpan& span = rawSpans_[static_cast<std::size_t>(i)];
+    return QStringView(rawSource_).mid(static_cast<qsizetype>(span.pos), static_cast<qsizetype>(span.len));
 }
 
 const QStringList& AddressCollector::rawMatches() const {
     if (!ListBox1) {
         QStringList list;
-        list.reserve(static_cast<qsizetype>(rawEnds_.size()));
-        for (qsizetype i = 0; i < static_cast<qsizetype>(rawEnds_.size()); ++i)
+        list.reserve(static_cast<qsizetype>(rawSpans_.size()));
+        for (qsizetype i = 0; i < static_cast<qsizetype>(rawSpans_.size()); ++i)
             list.append(rawMatch(i).toString());
         ListBox1 = std::move(list);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressMatcher.h"
 #include "ExtractionHooks.h"
 #include "FoundAddressModel.h"
 
@@ -20,9 +21,10 @@ class AddressCollector {
 public:
     explicit AddressCollector(ExtractionHooks& hooks);
 
-    // Start. Reads mainText only before its first yield, so the caller may replace the
-    // main text from inside a yield.
-    void RunExtraction(QStringView mainText);
+    // Start. The run keeps a shallow copy of the text, so the caller may replace or
+    // change the main text from inside a yield.
+    void RunExtraction(const QString& mainText);
+    void RunExtraction(QStringView mainText) { RunExtraction(mainText.toString()); }
     // Stop: passes under way finish without yielding.
     void StopExtraction();
     // Delete the selected row after the user confirms.
@@ -65,10 +67,12 @@ private:
     FoundAddressModel model_;
     QStringView rawMatch(qsizetype i) const;
 
-    // The raw matches of the last run (ListBox1), kept compact: a million strings of their
-    // own would cost a million allocations. Listed as strings when asked for.
-    QString rawText_;                // every match, one after the other
-    std::vector<qsizetype> rawEnds_; // where each ends in rawText_
+    // The raw matches of the last run (ListBox1), kept as places in the text they were
+    // found in: a million strings of their own would cost a million allocations, and
+    // even one buffer of copies costs fresh memory as large as the matches. Listed as
+    // strings when asked for.
+    QString rawSource_; // shares the run's text; detached if the main text changes
+    std::vector<AddressSpan> rawSpans_;
     mutable std::optional<QStringList> ListBox1;
     QStringList ListBox2; // unique addresses, mirroring the found-address list
     QString clickedAddress_;
