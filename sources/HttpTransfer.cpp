@@ -23,13 +23,21 @@ void initialiseCurl() {
 }
 
 // State the callbacks share during one transfer.
+// The least of a page that must arrive within every idle time-out.
+constexpr curl_off_t kMinBytesPerIdleTimeout = 1024;
+
 struct Transfer {
     CURL* handle = nullptr;
     const HttpSettings* settings = nullptr;
     HttpResponse* response = nullptr;
     std::chrono::steady_clock::time_point lastByte;
     curl_off_t lastDownloaded = 0;
+    // A server that sends a byte now and then is never idle; it must also deliver a
+    // minimum of the page within every idle time-out, or it would hold the scan forever.
+    std::chrono::steady_clock::time_point windowStart;
+    curl_off_t windowStartDownloaded = 0;
     bool idleTimedOut = false;
+    bool tooSlow = false;
     bool tooLarge = false;
 };
 
@@ -79,6 +87,14 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
         t->idleTimedOut = true;
         return 1;
     }
+    if (now - t->windowStart > t->settings->idleTimeout) {
+        if (downloaded - t->windowStartDownloaded < kMinBytesPerIdleTimeout) {
+            t->tooSlow = true;
+            return 1;
+        }
+        t->windowStart = now;
+        t->windowStartDownloaded = downloaded;
+    }
     return 0;
 }
 
@@ -91,6 +107,8 @@ QString seconds(std::chrono::milliseconds ms) {
 QString failureReason(CURLcode code, const Transfer& t, const HttpSettings& settings) {
     if (t.idleTimedOut)
         return QStringLiteral("сервер ничего не присылает дольше %1").arg(seconds(settings.idleTimeout));
+    if (t.tooSlow)
+        return QStringLiteral("сервер присылает страницу слишком медленно");
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return QStringLiteral("страница больше %1").arg(sizeText(settings.bodyCap));
     switch (code) {
@@ -184,6 +202,7 @@ HttpResponse CurlHandle::perform(const HttpSettings& settings) {
     CURLcode code = CURLE_OK;
     runAwayFromUserInterface([&] {
         t.lastByte = std::chrono::steady_clock::now();
+        t.windowStart = t.lastByte;
         code = curl_easy_perform(handle_);
     });
     // The callbacks' data lives on this stack frame only.

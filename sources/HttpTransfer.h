@@ -15,7 +15,8 @@ namespace ravelin {
 struct HttpSettings {
     // Time allowed to open the connection.
     std::chrono::milliseconds connectTimeout{30000};
-    // Time allowed to pass without a single byte from the server.
+    // Time allowed to pass without a single byte from the server; within each such
+    // period at least 1 KB of the page must arrive, so a trickle cannot hold a scan.
     std::chrono::milliseconds idleTimeout{60000};
     // A larger body fails the request instead of exhausting memory.
     qint64 bodyCap = qint64(64) << 20;
