@@ -1,3 +1,4 @@
+#include "MemoryHints.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -7,6 +8,7 @@
 #include <QMetaObject>
 
 int main(int argc, char** argv) {
+    ravelin::memory::tuneAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ravelin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Ravelin"));

@@ -1,7 +1,11 @@
 #include "MainText.h"
 
+#include "MemoryHints.h"
+
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 namespace ravelin {
 
@@ -30,6 +34,13 @@ void MainText::clear() {
 
 void MainText::append(QStringView text) {
     const qsizetype from = plain_.size();
+    const qsizetype needed = from + (from > 0 ? 1 : 0) + text.size();
+    if (needed > plain_.capacity()) {
+        // Grown here rather than inside append() so the new block can be advised before
+        // anything is written to it.
+        plain_.reserve(std::max(needed, plain_.capacity() * 2));
+        memory::preferLargePages(plain_.data_ptr().d_ptr());
+    }
     if (!plain_.isEmpty())
         plain_.append(QLatin1Char('\n'));
     plain_.append(text);

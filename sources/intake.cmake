@@ -1,6 +1,7 @@
 # The main text and document intake: decoding, the RTF reader, LoadDocument.
 add_library(ravelin_intake STATIC
   MainText.h MainText.cpp
+  MemoryHints.h MemoryHints.cpp
   DocumentLoader.h DocumentLoader.cpp
   TextDecoding.h TextDecoding.cpp
   RtfReader.h RtfReader.cpp

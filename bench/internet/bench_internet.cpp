@@ -4,6 +4,7 @@
 // 100, which stays near 1 while appending is linear.
 #include "InternetScan.h"
 #include "MainText.h"
+#include "MemoryHints.h"
 #include "NginxServer.h"
 
 #include <QCoreApplication>
@@ -83,6 +84,8 @@ QByteArray page(int n) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does at start-up.
+    memory::tuneAllocator();
     QCoreApplication app(argc, argv);
     const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
     if (!test::NginxServer::available() || curl.isEmpty()) {
