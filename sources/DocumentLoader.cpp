@@ -22,8 +22,12 @@ namespace {
 
 QByteArray ReadDocumentFile(const QString& path) {
     // A folder opens like a file on some systems and reads as nothing.
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.isDir())
         cannotRead(path, QStringLiteral("это папка"));
+    // A pipe would keep the read waiting for a writer, a device could feed it forever.
+    if (info.exists() && !info.isFile())
+        cannotRead(path, QStringLiteral("это не обычный файл"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         cannotRead(path, file.errorString());
