@@ -10,3 +10,7 @@ ravelin_add_fuzzer(fuzz_link_list
     ${PROJECT_SOURCE_DIR}/sources/TextDecoding.cpp
   LIBS Qt6::Core Qt6::Network CURL::libcurl)
 target_include_directories(fuzz_link_list PRIVATE ${PROJECT_SOURCE_DIR}/sources ${PROJECT_SOURCE_DIR}/extraction)
+
+# The link client against a loopback server that answers with the fuzzer's bytes.
+ravelin_add_fuzzer(fuzz_link_response SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_link_response.cpp
+  LIBS ravelin_internet)

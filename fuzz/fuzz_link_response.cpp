@@ -1,0 +1,99 @@
+// The link client's handling of whatever a server answers: a loopback server replies to
+// every request with the bytes libFuzzer makes up, then closes the connection. The client
+// must end every request with a body or a reason, within its time-outs and its body cap.
+#include "LinkClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+class ReplyServer {
+public:
+    ReplyServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            std::abort();
+        port_ = ntohs(addr.sin_port);
+        std::thread([this] { serve(); }).detach();
+    }
+
+    int port() const { return port_; }
+    void setReply(QByteArray reply) {
+        std::lock_guard lock(mutex_);
+        reply_ = std::move(reply);
+    }
+
+private:
+    void serve() {
+        for (;;) {
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0)
+                continue;
+            // Read the request head (bounded), then answer and close.
+            QByteArray request;
+            char buf[4096];
+            while (!request.contains("\r\n\r\n") && request.size() < 65536) {
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                request.append(buf, n);
+            }
+            QByteArray reply;
+            {
+                std::lock_guard lock(mutex_);
+                reply = reply_;
+            }
+            qsizetype sent = 0;
+            while (sent < reply.size()) {
+                const ssize_t n =
+                    ::send(fd, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::mutex mutex_;
+    QByteArray reply_;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static ReplyServer server;
+    static ravelin::LinkClient client([] {
+        ravelin::HttpSettings settings;
+        settings.connectTimeout = std::chrono::milliseconds(2000);
+        settings.idleTimeout = std::chrono::milliseconds(1000);
+        settings.bodyCap = 64 * 1024;
+        return settings;
+    }());
+
+    server.setReply(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const ravelin::FetchResult result =
+        client.get(QStringLiteral("http://127.0.0.1:%1/page?q=1").arg(server.port()));
+    if (result.body ? !result.failure.isEmpty() : result.failure.isEmpty())
+        std::abort(); // exactly one of a body and a reason
+    if (result.body && result.body->size() > client.settings().bodyCap)
+        std::abort();
+    return 0;
+}
