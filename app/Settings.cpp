@@ -51,6 +51,13 @@ RememberedValues LoadSettings(const QString& path, const RememberedValues& defau
 }
 
 void SaveSettings(const QString& path, const RememberedValues& values) {
+    // A read-only file is how its owner keeps the values as they are; replacing it in one
+    // step would go round that. The mode bits decide, as the superuser's access check
+    // never refuses.
+    constexpr QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (const QFileInfo info(path); info.isFile() && (!info.isWritable() || !(info.permissions() & anyWrite)))
+        unableToWrite(path);
     IniFile ini;
     if (QFile existing(path); existing.exists()) {
         // Rewriting a file we cannot read would lose whatever else it holds.
