@@ -7,10 +7,12 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace ravelin {
@@ -220,6 +222,68 @@ HttpResponse CurlHandle::perform(const HttpSettings& settings) {
     return response;
 }
 
+namespace {
+
+// One thread kept for the transfers: starting a thread for each of a link list's
+// thousands of requests costs more than the request itself on a loaded machine.
+class StandbyThread {
+public:
+    StandbyThread() : thread_([this] { serve(); }) {}
+    ~StandbyThread() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    // Runs `job` there and returns at once; false, doing nothing, while another job runs.
+    bool tryStart(const std::function<void()>& job) {
+        const std::lock_guard lock(mutex_);
+        if (job_)
+            return false;
+        job_ = &job;
+        wake_.notify_all();
+        return true;
+    }
+
+    // Returns once the job started last has finished and let go of it.
+    void waitForJob() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !job_; });
+    }
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || job_; });
+            if (!job_)
+                return;
+            const std::function<void()>* job = job_;
+            lock.unlock();
+            (*job)();
+            lock.lock();
+            job_ = nullptr;
+            wake_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    const std::function<void()>* job_ = nullptr;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+StandbyThread& standbyThread() {
+    static StandbyThread thread;
+    return thread;
+}
+
+} // namespace
+
 void runAwayFromUserInterface(const std::function<void()>& job) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
@@ -229,7 +293,7 @@ void runAwayFromUserInterface(const std::function<void()>& job) {
     QEventLoop loop;
     std::atomic<bool> done{false};
     std::exception_ptr failure;
-    std::thread worker([&] {
+    const std::function<void()> task = [&] {
         try {
             job();
         } catch (...) {
@@ -237,10 +301,18 @@ void runAwayFromUserInterface(const std::function<void()>& job) {
         }
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    };
+    // A transfer started from an event handled while another waits gets a thread of its own.
+    StandbyThread& standby = standbyThread();
+    std::optional<std::thread> ownThread;
+    if (!standby.tryStart(task))
+        ownThread.emplace(task);
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    if (ownThread)
+        ownThread->join();
+    else
+        standby.waitForJob();
     if (failure)
         std::rethrow_exception(failure);
 }

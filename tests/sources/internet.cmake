@@ -10,7 +10,8 @@ ravelin_add_test(test_link_client SOURCES internet/test_link_client.cpp
   LIBS ravelin_internet ravelin_test_http_server TIMEOUT 120)
 ravelin_add_test(test_page_fetcher SOURCES internet/test_page_fetcher.cpp
   LIBS ravelin_internet ravelin_test_http_server TIMEOUT 120)
-ravelin_add_test(test_link_list SOURCES internet/test_link_list.cpp LIBS ravelin_internet)
+ravelin_add_test(test_link_list SOURCES internet/test_link_list.cpp internet/test_transfer_thread.cpp
+  LIBS ravelin_internet)
 ravelin_add_test(test_internet_window SOURCES internet/test_internet_window.cpp
   LIBS ravelin_internet_ui ravelin_test_http_server TIMEOUT 120)
 ravelin_add_test(test_internet_nginx SOURCES internet/test_internet_nginx.cpp
