@@ -5,6 +5,10 @@
 
 #include <QFile>
 
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
 namespace ravelin {
 
 QStringList SplitLines(QStringView text) {
@@ -41,30 +45,69 @@ QStringList ReadLinkList(const QString& path) {
     return ParseLinkList(bytes);
 }
 
+namespace {
+
+// Whether every byte is below 0x80; every encoding a page is read in then agrees with
+// Latin-1, byte for byte.
+bool isAscii(QByteArrayView bytes) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & kHighBits)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Copies [in, in + n) to `out` with every CR LF and lone CR made a LF and returns the
+// end of what was written. `out` may be `in`: the output never overtakes the input.
+template <typename In> char16_t* unifyLineEnds(const In* in, qsizetype n, char16_t* out) {
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<In>>(in[i]));
+        if (c == u'\r') {
+            *out++ = u'\n';
+            if (i + 1 < n && in[i + 1] == In('\n'))
+                ++i;
+        } else {
+            *out++ = c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Splitting into lines and joining them with line breaks, one after the last line too,
+// comes down to unifying the line ends and ending the last line. Pages are large and
+// arrive by the thousand, so this is one pass where it can be.
 QString PageText(QByteArrayView body) {
     const qsizetype nul = body.indexOf('\0');
-    QString text = DecodeText(nul < 0 ? body : body.first(nul));
-    // Splitting into lines and joining them with line breaks, one after the last line
-    // too, comes down to unifying the line ends and ending the last line.
-    // Done in place: pages are large and arrive by the thousand.
-    qsizetype cr = text.indexOf(u'\r');
-    if (cr >= 0) {
-        QChar* data = text.data();
-        const qsizetype n = text.size();
-        qsizetype out = cr;
-        for (qsizetype in = cr; in < n; ++in) {
-            if (data[in] == u'\r') {
-                data[out++] = u'\n';
-                if (in + 1 < n && data[in + 1] == u'\n')
-                    ++in;
-            } else {
-                data[out++] = data[in];
-            }
-        }
-        text.truncate(out);
+    if (nul >= 0)
+        body = body.first(nul);
+    QString text;
+    char16_t* begin = nullptr;
+    char16_t* end = nullptr;
+    if (isAscii(body)) {
+        text = QString(body.size() + 1, Qt::Uninitialized); // room for the last line's break
+        begin = reinterpret_cast<char16_t*>(text.data());
+        end = unifyLineEnds(body.data(), body.size(), begin);
+    } else {
+        text = DecodeText(body);
+        const qsizetype decoded = text.size();
+        text.resize(decoded + 1);
+        begin = reinterpret_cast<char16_t*>(text.data());
+        end = unifyLineEnds(begin, decoded, begin);
     }
-    if (!text.isEmpty() && !text.endsWith(u'\n'))
-        text.append(u'\n');
+    if (end != begin && end[-1] != u'\n')
+        *end++ = u'\n';
+    text.truncate(end - begin);
     return text;
 }
 

@@ -47,6 +47,10 @@ TEST(LinkList, PageTextEndsEveryLine) {
         {"\r\n\r\n", "\n\n"},
         {QByteArray("before\0after", 12), "before\n"},
         {"\xcf\xf0\xe8\xe2\xe5\xf2 a@b.qq", "Привет a@b.qq\n"},
+        // Decoded text goes through the same line ends, whatever its encoding.
+        {"\xcf\xf0\xe8\r\n\xe2\xe5\xf2\r", "При\nвет\n"},
+        {"ascii before the letter\r\n\xcf", "ascii before the letter\nП\n"},
+        {"\xef\xbb\xbf\xd0\x9f\r\r\n", "П\n\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PageText(c.body), c.text) << c.body.toStdString();
