@@ -15,16 +15,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct QuietHooks : ExtractionHooks {
-    void setScanningIndicators(bool) override {}
-    void setStatusText(const QString&) override {}
-    void setCounterLabel(const QString&) override {}
-    void clearMainText() override {}
-    void warningBox(const QString&, const QString&) override {}
-    bool questionBox(const QString&, const QString&) override { return true; }
-    void yield() override {}
-};
-
 struct Measured {
     std::chrono::milliseconds time;
     qint64 peakGrowth; // peak resident memory above what the process held before
@@ -34,7 +24,7 @@ struct Measured {
 // Opens the file as the user would and runs the extraction over it.
 Measured openAndExtract(const QString& path) {
     MainText text;
-    QuietHooks hooks;
+    test::QuietHooks hooks;
     AddressCollector collector(hooks);
     test::resetPeakResident();
     const qint64 before = test::peakResidentBytes();

@@ -20,16 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct QuietHooks : ExtractionHooks {
-    void setScanningIndicators(bool) override {}
-    void setStatusText(const QString&) override {}
-    void setCounterLabel(const QString&) override {}
-    void clearMainText() override {}
-    void warningBox(const QString&, const QString&) override {}
-    bool questionBox(const QString&, const QString&) override { return true; }
-    void yield() override {}
-};
-
 struct FolderWindow : FolderScanHooks {
     QString dir;
     QStringList files;
@@ -50,7 +40,7 @@ struct FolderWindow : FolderScanHooks {
 };
 
 struct HostileFolders : ::testing::Test {
-    QuietHooks extractionHooks;
+    test::QuietHooks extractionHooks;
     AddressCollector collector{extractionHooks};
     MainText mainText;
     FolderWindow window;
