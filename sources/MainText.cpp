@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 
 namespace ravelin {
 
@@ -33,6 +34,12 @@ void MainText::clear() {
 }
 
 void MainText::append(QStringView text) {
+    // Growing the storage below would pull a piece of the text itself from under `text`.
+    const std::less<const QChar*> before;
+    if (!before(text.data(), plain_.constData()) && before(text.data(), plain_.constData() + plain_.size())) {
+        append(text.toString());
+        return;
+    }
     const qsizetype from = plain_.size();
     const qsizetype needed = from + (from > 0 ? 1 : 0) + text.size();
     if (needed > plain_.capacity()) {

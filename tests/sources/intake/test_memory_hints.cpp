@@ -31,6 +31,11 @@ TEST(MainText, GrowingThroughLargeBlocksKeepsEveryPieceAndEarlierCopies) {
     EXPECT_TRUE(text.plainText() == expected);
     EXPECT_EQ(halfway.size(), (kPieces / 2 + 1) * (kPiece + 1) - 1);
     EXPECT_TRUE(QStringView(expected).first(halfway.size()) == halfway);
+
+    // A piece of the text appended to the text itself.
+    text.append(QStringView(text.plainText()).first(kPiece));
+    EXPECT_TRUE(QStringView(text.plainText()).sliced(expected.size() + 1) ==
+                QStringView(expected).first(kPiece));
 }
 
 #if defined(__linux__) && defined(__GLIBC__)
