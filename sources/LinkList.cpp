@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace ravelin {
 
@@ -68,12 +67,12 @@ bool isAscii(QByteArrayView bytes) {
 
 // Copies [in, in + n) to `out` with every CR LF and lone CR made a LF and returns the
 // end of what was written. `out` may be `in`: the output never overtakes the input.
-template <typename In> char16_t* unifyLineEnds(const In* in, qsizetype n, char16_t* out) {
+char16_t* unifyLineEnds(const char16_t* in, qsizetype n, char16_t* out) {
     for (qsizetype i = 0; i < n; ++i) {
-        const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<In>>(in[i]));
+        const char16_t c = in[i];
         if (c == u'\r') {
             *out++ = u'\n';
-            if (i + 1 < n && in[i + 1] == In('\n'))
+            if (i + 1 < n && in[i + 1] == u'\n')
                 ++i;
         } else {
             *out++ = c;
@@ -86,25 +85,38 @@ template <typename In> char16_t* unifyLineEnds(const In* in, qsizetype n, char16
 
 // Splitting into lines and joining them with line breaks, one after the last line too,
 // comes down to unifying the line ends and ending the last line. Pages are large and
-// arrive by the thousand, so this is one pass where it can be.
+// arrive by the thousand, so an ASCII page goes from its bytes to the text directly.
 QString PageText(QByteArrayView body) {
     const qsizetype nul = body.indexOf('\0');
     if (nul >= 0)
         body = body.first(nul);
-    QString text;
-    char16_t* begin = nullptr;
-    char16_t* end = nullptr;
     if (isAscii(body)) {
-        text = QString(body.size() + 1, Qt::Uninitialized); // room for the last line's break
-        begin = reinterpret_cast<char16_t*>(text.data());
-        end = unifyLineEnds(body.data(), body.size(), begin);
-    } else {
-        text = DecodeText(body);
-        const qsizetype decoded = text.size();
-        text.resize(decoded + 1);
-        begin = reinterpret_cast<char16_t*>(text.data());
-        end = unifyLineEnds(begin, decoded, begin);
+        // Runs between CRs are widened in bulk; a page with LF line ends is one run.
+        QString text;
+        text.reserve(body.size() + 1);
+        const char* p = body.data();
+        const qsizetype n = body.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const auto* cr = static_cast<const char*>(std::memchr(p + i, '\r', size_t(n - i)));
+            const qsizetype stop = cr ? qsizetype(cr - p) : n;
+            text.append(QLatin1StringView(p + i, stop - i));
+            if (!cr)
+                break;
+            text.append(u'\n');
+            i = stop + 1;
+            if (i < n && p[i] == '\n')
+                ++i;
+        }
+        if (!text.isEmpty() && !text.endsWith(u'\n'))
+            text.append(u'\n');
+        return text;
     }
+    QString text = DecodeText(body);
+    const qsizetype decoded = text.size();
+    text.resize(decoded + 1); // room for the last line's break
+    char16_t* begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* end = unifyLineEnds(begin, decoded, begin);
     if (end != begin && end[-1] != u'\n')
         *end++ = u'\n';
     text.truncate(end - begin);
