@@ -86,14 +86,7 @@ std::variant<LinkRequest, QString> resolveLink(const QString& link,
     return request;
 }
 
-LinkClient::LinkClient(HttpSettings settings) : settings_(settings), cookies_(new QNetworkCookieJar) {
-    CURL* h = curl_.get();
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-}
+LinkClient::LinkClient(HttpSettings settings) : settings_(settings), cookies_(new QNetworkCookieJar) {}
 
 LinkClient::~LinkClient() = default;
 
@@ -132,13 +125,21 @@ FetchResult LinkClient::get(const QString& link) {
         list = curl_slist_append(list, header.constData());
     const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(list, curl_slist_free_all);
 
-    CURL* h = curl_.get();
+    // A fresh handle for every link: with one handle kept across requests, libcurl 7.88
+    // was seen reading memory it had freed after certain malformed answers (found by the
+    // fuzzer), and the pages of a link list come from anywhere. Cookies live in our jar.
+    CurlHandle curl;
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     const QByteArray url = "http://" + request.host + ':' + QByteArray::number(request.port) + '/';
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, request.target.constData());
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
-    HttpResponse response = curl_.perform(settings_);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    HttpResponse response = curl.perform(settings_);
     if (!response.answered())
         return {std::nullopt, response.failure};
 

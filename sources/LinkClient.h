@@ -43,7 +43,6 @@ public:
 
 private:
     HttpSettings settings_;
-    CurlHandle curl_;
     std::unique_ptr<QNetworkCookieJar> cookies_;
     std::optional<LinkRequest> previous_;
 };

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace ravelin {
@@ -22,6 +23,7 @@ struct FetchResult {
 class PageFetcher {
 public:
     explicit PageFetcher(HttpSettings settings = {});
+    ~PageFetcher();
 
     // Any answer of the server yields a page (possibly empty); nothing when the address
     // cannot be opened.
@@ -31,7 +33,10 @@ public:
 
 private:
     HttpSettings settings_;
-    CurlHandle curl_;
+    struct ShareDeleter {
+        void operator()(void* share) const;
+    };
+    std::unique_ptr<void, ShareDeleter> cookies_; // a libcurl share holding the cookies
 };
 
 } // namespace ravelin
