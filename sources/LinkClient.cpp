@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <new>
 
 namespace ravelin {
 
@@ -86,7 +87,19 @@ std::variant<LinkRequest, QString> resolveLink(const QString& link,
     return request;
 }
 
-LinkClient::LinkClient(HttpSettings settings) : settings_(settings), cookies_(new QNetworkCookieJar) {}
+void LinkClient::ShareDeleter::operator()(void* share) const {
+    curl_share_cleanup(share);
+}
+
+LinkClient::LinkClient(HttpSettings settings)
+    : settings_(settings), cookies_(new QNetworkCookieJar), connections_(curl_share_init()) {
+    if (!connections_)
+        throw std::bad_alloc();
+    // Open connections (and looked-up names) outlive each request's handle here, so a
+    // list of links on one server still travels over one connection.
+    curl_share_setopt(connections_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(connections_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+}
 
 LinkClient::~LinkClient() = default;
 
@@ -135,6 +148,7 @@ FetchResult LinkClient::get(const QString& link) {
     curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(h, CURLOPT_SHARE, connections_.get());
     const QByteArray url = "http://" + request.host + ':' + QByteArray::number(request.port) + '/';
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, request.target.constData());

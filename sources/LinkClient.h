@@ -44,6 +44,10 @@ public:
 private:
     HttpSettings settings_;
     std::unique_ptr<QNetworkCookieJar> cookies_;
+    struct ShareDeleter {
+        void operator()(void* share) const;
+    };
+    std::unique_ptr<void, ShareDeleter> connections_; // a libcurl share of open connections
     std::optional<LinkRequest> previous_;
 };
 
