@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QuietHooks.h"
+
 #include "ExtractionHooks.h"
 
 #include <QByteArray>
@@ -41,16 +43,7 @@ inline void resetPeakResident() {
         clear.write("5");
 }
 
-// A found-address list whose window shows nothing and answers every question with Yes.
-struct QuietHooks : ExtractionHooks {
-    void setScanningIndicators(bool) override {}
-    void setStatusText(const QString&) override {}
-    void setCounterLabel(const QString&) override {}
-    void clearMainText() override {}
-    void warningBox(const QString&, const QString&) override {}
-    bool questionBox(const QString&, const QString&) override { return true; }
-    void yield() override {}
-};
+using QuietHooks = QuietExtractionHooks;
 
 template <typename F> std::chrono::milliseconds timed(F&& f) {
     const auto start = std::chrono::steady_clock::now();

@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "FolderScan.h"
 #include "MainText.h"
+#include "QuietHooks.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -18,15 +19,7 @@ using ravelin::test::writeAll;
 
 namespace {
 
-struct NullExtractionHooks : ExtractionHooks {
-    void setScanningIndicators(bool) override {}
-    void setStatusText(const QString&) override {}
-    void setCounterLabel(const QString&) override {}
-    void clearMainText() override {}
-    void warningBox(const QString&, const QString&) override {}
-    bool questionBox(const QString&, const QString&) override { return true; }
-    void yield() override {}
-};
+using NullExtractionHooks = test::QuietExtractionHooks;
 
 // The folder window as the scan sees it.
 struct RecordingHooks : FolderScanHooks {
