@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace ravelin;
 using namespace std::chrono_literals;
 using ravelin::test::RawServer;
@@ -81,7 +83,7 @@ struct Case {
 // Every case ends in a failure within a few idle time-outs, and the same client serves
 // the next request as if nothing had happened.
 template <typename Client, typename Get>
-void expectFailures(Client& client, Get get, const RawServer& server, std::initializer_list<Case> cases) {
+void expectFailures(Client& client, Get get, const RawServer& server, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         FetchResult result;
@@ -93,6 +95,26 @@ void expectFailures(Client& client, Get get, const RawServer& server, std::initi
         const FetchResult next = get(client, QString::fromLatin1(server.url("/fine")));
         EXPECT_EQ(next.body, QByteArray("still here@site.example ok\n"));
     }
+}
+
+// Every misbehaviour both clients meet alike, with the redirect loop, where they differ.
+std::vector<Case> failuresWith(Case loop) {
+    return {
+        {"/silent", "0.5 с"},
+        {"/trickle-head", "0.5 с"},
+        {"/trickle-body", "медленно"},
+        {"/endless", "64 КБ"},
+        {"/endless-chunked", "64 КБ"},
+        {"/garbage-status", ""},
+        {"/not-http", ""},
+        {"/short-body", "прервано"},
+        {"/bad-chunk-size", ""},
+        {"/cut-chunked", "прервано"},
+        {"/huge-header", ""},
+        {"/many-headers", ""},
+        std::move(loop),
+        {"/hang-up", "прервано"},
+    };
 }
 
 HttpSettings shortened() {
@@ -108,46 +130,18 @@ HttpSettings shortened() {
 TEST(HostileWeb, LinkClientFailsEachMisbehaviourInTime) {
     RawServer server(misbehave);
     LinkClient client(shortened());
-    expectFailures(client, [](LinkClient& c, const QString& link) { return c.get(link); }, server,
-                   {
-                       {"/silent", "0.5 с"},
-                       {"/trickle-head", "0.5 с"},
-                       {"/trickle-body", "медленно"},
-                       {"/endless", "64 КБ"},
-                       {"/endless-chunked", "64 КБ"},
-                       {"/garbage-status", ""},
-                       {"/not-http", ""},
-                       {"/short-body", "прервано"},
-                       {"/bad-chunk-size", ""},
-                       {"/cut-chunked", "прервано"},
-                       {"/huge-header", ""},
-                       {"/many-headers", ""},
-                       {"/loop", "302"},
-                       {"/hang-up", "прервано"},
-                   });
+    // The link client follows no redirect: the loop fails at its first answer.
+    expectFailures(
+        client, [](LinkClient& c, const QString& link) { return c.get(link); }, server,
+        failuresWith({"/loop", "302"}));
 }
 
 TEST(HostileWeb, PageFetcherFailsEachMisbehaviourInTime) {
     RawServer server(misbehave);
     PageFetcher fetcher(shortened());
-    expectFailures(fetcher, [](PageFetcher& f, const QString& address) { return f.FetchPage(address); },
-                   server,
-                   {
-                       {"/silent", "0.5 с"},
-                       {"/trickle-head", "0.5 с"},
-                       {"/trickle-body", "медленно"},
-                       {"/endless", "64 КБ"},
-                       {"/endless-chunked", "64 КБ"},
-                       {"/garbage-status", ""},
-                       {"/not-http", ""},
-                       {"/short-body", "прервано"},
-                       {"/bad-chunk-size", ""},
-                       {"/cut-chunked", "прервано"},
-                       {"/huge-header", ""},
-                       {"/many-headers", ""},
-                       {"/loop", "перенаправлений"},
-                       {"/hang-up", "прервано"},
-                   });
+    expectFailures(
+        fetcher, [](PageFetcher& f, const QString& address) { return f.FetchPage(address); }, server,
+        failuresWith({"/loop", "перенаправлений"}));
 }
 
 TEST(HostileWeb, SlowButSteadyPagesStillArrive) {
