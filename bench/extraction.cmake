@@ -11,4 +11,4 @@ add_executable(bench_matcher extraction/bench_matcher.cpp extraction/BenchSuppor
 target_link_libraries(bench_matcher PRIVATE ravelin_extraction ravelin_pcre2 ravelin_bench_corpus ravelin_warnings)
 
 add_executable(bench_collector extraction/bench_collector.cpp extraction/BenchSupport.h)
-target_link_libraries(bench_collector PRIVATE ravelin_extraction ravelin_bench_corpus ravelin_warnings)
+target_link_libraries(bench_collector PRIVATE ravelin_extraction ravelin_intake ravelin_bench_corpus ravelin_warnings)

@@ -1,10 +1,15 @@
 #include "AddressCollector.h"
 
 #include "AddressMatcher.h"
+#include "Error.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,25 +23,6 @@ constexpr char16_t foldAscii(char16_t c) {
     return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
 }
 
-std::uint64_t foldedHash(QStringView s) noexcept {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const QChar c : s)
-        h = (h ^ foldAscii(c.unicode())) * 1099511628211ull;
-    // FNV leaves the low bits weak, and the table indexes by them.
-    h ^= h >> 32;
-    h *= 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 29);
-}
-
-bool foldedEqual(QStringView a, QStringView b) noexcept {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (foldAscii(a[i].unicode()) != foldAscii(b[i].unicode()))
-            return false;
-    return true;
-}
-
 inline void prefetch(const void* p) {
 #if defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(p);
@@ -45,60 +31,123 @@ inline void prefetch(const void* p) {
 #endif
 }
 
-// The addresses seen so far, letter case ignored: open addressing over views, with the
-// full hash beside each so that a lookup seldom reads the characters of another address
-// (at a million matches those reads are cache misses and the bulk of the pass).
+// The addresses seen so far, letter case ignored, first occurrence kept. Open
+// addressing with 8-byte slots (a 32-bit hash tag and where the address's folded copy
+// lies in a byte arena), so that the table and the copies of 200,000 addresses stay
+// within a few megabytes: at a million matches a lookup that leaves the caches, or
+// memory touched for the first time, costs more than everything else the pass does.
 class FoldedSet {
 public:
-    explicit FoldedSet(std::size_t expected) {
-        std::size_t n = 16;
-        while (n < 2 * std::min<std::size_t>(expected, std::size_t{1} << 16))
-            n *= 2;
-        slots_.resize(n);
-    }
-    // Lookups ahead of time, in two steps: first the slot, then the characters of the
-    // address in it, so that both are in the cache when insert() comes to them.
-    void prefetchSlot(std::uint64_t h) const { prefetch(&slots_[h & (slots_.size() - 1)]); }
-    void prefetchAddress(std::uint64_t h) const { prefetch(slots_[h & (slots_.size() - 1)].data); }
+    FoldedSet() : slots_(kInitialSlots), shift_(32 - std::countr_zero(kInitialSlots)) {}
 
-    // True when `s` (whose foldedHash() is h) was not in the set yet.
-    bool insert(QStringView s, std::uint64_t h) {
-        if (2 * (size_ + 1) > slots_.size())
-            rehash(2 * slots_.size());
+    // Never zero: a zero tag marks an empty slot. The slot index is the tag's top bits,
+    // so a table of any size can be rebuilt from the tags alone.
+    static std::uint32_t tagOf(const char16_t* s, std::size_t n) noexcept {
+        std::uint64_t h = 14695981039346656037ull;
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ foldAscii(s[i])) * 1099511628211ull;
+        // FNV leaves the low bits weak; mix them up into the tag.
+        h ^= h >> 29;
+        h *= 0x9E3779B97F4A7C15ull;
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        return tag ? tag : 1;
+    }
+
+    // Lookups ahead of time, in two steps: first the slot, then the copy it points to,
+    // so that both are in the cache when insert() comes to them.
+    void prefetchSlot(std::uint32_t tag) const { prefetch(&slots_[tag >> shift_]); }
+    void prefetchCopy(std::uint32_t tag) const {
+        const Slot& slot = slots_[tag >> shift_];
+        if (slot.tag)
+            prefetch(copyAt(slot.offset));
+    }
+
+    // True when `s` (of tag `tag`, all ASCII) was not in the set yet.
+    bool insert(const char16_t* s, std::size_t n, std::uint32_t tag) {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (!slot.data) {
-                slot = {s.data(), s.size(), h};
-                ++size_;
+        for (std::size_t i = tag >> shift_;; i = (i + 1) & mask) {
+            const Slot slot = slots_[i];
+            if (!slot.tag) {
+                add(i, s, n, tag);
                 return true;
             }
-            if (slot.hash == h && foldedEqual(QStringView(slot.data, slot.size), s))
+            if (slot.tag == tag && equalsCopy(slot.offset, s, n))
                 return false;
         }
     }
 
 private:
+    static constexpr std::size_t kInitialSlots = 1024;
+    static constexpr std::size_t kLengthBytes = sizeof(std::uint32_t);
     struct Slot {
-        const QChar* data = nullptr;
-        qsizetype size = 0;
-        std::uint64_t hash = 0;
+        std::uint32_t tag = 0;
+        std::uint32_t offset = 0; // of the copy's length, followed by its folded characters
     };
-    void rehash(std::size_t n) {
-        std::vector<Slot> old(n);
+
+    bool equalsCopy(std::uint32_t offset, const char16_t* s, std::size_t n) const noexcept {
+        const char* copy = copyAt(offset);
+        std::uint32_t length;
+        std::memcpy(&length, copy, kLengthBytes);
+        if (length != n)
+            return false;
+        copy += kLengthBytes;
+        for (std::size_t i = 0; i < n; ++i)
+            if (static_cast<char16_t>(copy[i]) != foldAscii(s[i]))
+                return false;
+        return true;
+    }
+
+    void add(std::size_t i, const char16_t* s, std::size_t n, std::uint32_t tag) {
+        const std::size_t need = kLengthBytes + n;
+        // A copy never straddles two blocks; one longer than a block gets a block of its own.
+        if (blocks_.empty() || kBlockSize - used_ < need) {
+            if (blocks_.size() >= kMaxBlocks || n > std::numeric_limits<std::uint32_t>::max())
+                throw Error(QStringLiteral("Слишком много адресов: список не помещается в памяти."));
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlockSize, need)));
+            used_ = 0;
+        }
+        const auto offset = static_cast<std::uint32_t>(((blocks_.size() - 1) << kBlockBits) | used_);
+        const auto length = static_cast<std::uint32_t>(n);
+        char* copy = blocks_.back().get() + used_;
+        std::memcpy(copy, &length, kLengthBytes);
+        copy += kLengthBytes;
+        for (std::size_t k = 0; k < n; ++k)
+            copy[k] = static_cast<char>(foldAscii(s[k]));
+        used_ = std::min(used_ + need, kBlockSize);
+        slots_[i] = {tag, offset};
+        if (2 * ++size_ > slots_.size())
+            grow();
+    }
+
+    const char* copyAt(std::uint32_t offset) const noexcept {
+        return blocks_[offset >> kBlockBits].get() + (offset & (kBlockSize - 1));
+    }
+
+    void grow() {
+        std::vector<Slot> old(2 * slots_.size());
         old.swap(slots_);
-        const std::size_t mask = n - 1;
+        --shift_;
+        const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
-            if (!slot.data)
+            if (!slot.tag)
                 continue;
-            std::size_t i = slot.hash & mask;
-            while (slots_[i].data)
+            std::size_t i = slot.tag >> shift_;
+            while (slots_[i].tag)
                 i = (i + 1) & mask;
             slots_[i] = slot;
         }
     }
+
     std::vector<Slot> slots_;
+    int shift_;
     std::size_t size_ = 0;
+    // The folded copies, in blocks small enough for the allocator to keep and hand out
+    // again rather than map fresh memory for each run; an offset is block and place.
+    static constexpr unsigned kBlockBits = 20;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+    static constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kBlockBits);
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0; // of the last block
 };
 } // namespace
 
@@ -151,21 +200,18 @@ void AddressCollector::RunExtraction(const QString& mainText) {
     setScanning(true);
     model_.clear();
     ListBox1.reset();
-    rawSource_ = mainText;
-    rawSpans_ = FindAddresses(std::u16string_view(reinterpret_cast<const char16_t*>(rawSource_.utf16()),
-                                                  static_cast<std::size_t>(rawSource_.size())));
     ListBox2.clear();
-
-    if (rawSpans_.empty()) {
-        setScanning(false);
-        hooks_.clearMainText();
-        hooks_.setCounterLabel(kCounterPrefix + QStringLiteral("0"));
-        hooks_.warningBox(QStringLiteral("Адреса Email не найдены!"), kCaption);
-        return;
-    }
+    rawSource_ = mainText;
 
     try {
-        dedupe();
+        collect();
+        if (rawCount_ == 0) {
+            setScanning(false);
+            hooks_.clearMainText();
+            hooks_.setCounterLabel(kCounterPrefix + QStringLiteral("0"));
+            hooks_.warningBox(QStringLiteral("Адреса Email не найдены!"), kCaption);
+            return;
+        }
         list();
     } catch (...) {
         setScanning(false);
@@ -173,46 +219,58 @@ void AddressCollector::RunExtraction(const QString& mainText) {
     }
 }
 
-void AddressCollector::dedupe() {
-    // First occurrence wins, letter case ignored. A hash set instead of a search of the
-    // list keeps the pass linear in the number of matches; it holds views of the raw
-    // matches, which nothing changes while the pass runs (a second Start is refused).
-    const auto n = static_cast<qsizetype>(rawSpans_.size());
-    FoldedSet seen(static_cast<std::size_t>(n));
-    // The hashes of the next kAhead matches, in a ring.
-    constexpr qsizetype kAhead = 16;
-    std::array<std::uint64_t, kAhead> ahead{};
-    for (qsizetype i = 0; i < std::min(n, kAhead); ++i)
-        ahead[static_cast<std::size_t>(i)] = foldedHash(rawMatch(i));
-    for (qsizetype i = 0; i < n; ++i) {
-        const std::uint64_t h = ahead[static_cast<std::size_t>(i % kAhead)];
-        if (i + kAhead < n) {
-            const std::uint64_t next = foldedHash(rawMatch(i + kAhead));
-            ahead[static_cast<std::size_t>(i % kAhead)] = next;
-            seen.prefetchSlot(next);
+void AddressCollector::collect() {
+    // One pass over the text: the matches are taken a small batch at a time, while the
+    // text they lie in is still in the cache, and de-duplicated at once (first
+    // occurrence wins, letter case ignored). A hash set instead of a search of the list
+    // keeps the pass linear in the number of matches. The matches themselves are not
+    // kept: the raw list can be found again in the run's text when it is asked for.
+    const auto* text = reinterpret_cast<const char16_t*>(rawSource_.utf16());
+    rawCount_ = 0;
+    FoldedSet seen;
+    constexpr std::size_t kBatch = 32;
+    constexpr std::size_t kAhead = 8; // how far ahead the copies are fetched
+    struct Pending {
+        std::size_t pos;
+        std::size_t len;
+        std::uint32_t tag;
+    };
+    std::array<Pending, kBatch> batch;
+    // Where the first occurrences lie. The list is built from them in one go at the
+    // end: grown step by step, a list of 200,000 strings would outgrow the blocks the
+    // allocator keeps for reuse and be mapped afresh on every run.
+    std::vector<AddressSpan> firsts;
+    std::size_t pending = 0;
+    const auto flush = [&] {
+        for (std::size_t i = 0; i < pending; ++i) {
+            if (i + kAhead < pending)
+                seen.prefetchCopy(batch[i + kAhead].tag);
+            yieldIfDue();
+            const Pending& m = batch[i];
+            if (seen.insert(text + m.pos, m.len, m.tag))
+                firsts.push_back({m.pos, m.len});
         }
-        if (i + kAhead / 2 < n)
-            seen.prefetchAddress(ahead[static_cast<std::size_t>((i + kAhead / 2) % kAhead)]);
-        yieldIfDue();
-        const QStringView match = rawMatch(i);
-        if (!match.isEmpty() && seen.insert(match, h))
-            ListBox2.append(match.toString());
-    }
-}
-
-QStringView AddressCollector::rawMatch(qsizetype i) const {
-    const AddressSpan& span = rawSpans_[static_cast<std::size_t>(i)];
-    return QStringView(rawSource_).mid(static_cast<qsizetype>(span.pos), static_cast<qsizetype>(span.len));
+        rawCount_ += pending;
+        pending = 0;
+    };
+    ForEachAddress(std::u16string_view(text, static_cast<std::size_t>(rawSource_.size())),
+                   [&](std::size_t pos, std::size_t len) {
+                       const std::uint32_t tag = FoldedSet::tagOf(text + pos, len);
+                       seen.prefetchSlot(tag);
+                       batch[pending++] = {pos, len, tag};
+                       if (pending == kBatch)
+                           flush();
+                   });
+    flush();
+    ListBox2.reserve(static_cast<qsizetype>(firsts.size()));
+    for (const AddressSpan& first : firsts)
+        ListBox2.append(
+            QString(reinterpret_cast<const QChar*>(text + first.pos), static_cast<qsizetype>(first.len)));
 }
 
 const QStringList& AddressCollector::rawMatches() const {
-    if (!ListBox1) {
-        QStringList list;
-        list.reserve(static_cast<qsizetype>(rawSpans_.size()));
-        for (qsizetype i = 0; i < static_cast<qsizetype>(rawSpans_.size()); ++i)
-            list.append(rawMatch(i).toString());
-        ListBox1 = std::move(list);
-    }
+    if (!ListBox1)
+        ListBox1 = ExtractAddresses(QStringView(rawSource_));
     return *ListBox1;
 }
 
@@ -227,7 +285,7 @@ void AddressCollector::list() {
     updateCounter();
     setScanning(false);
     if (ListBox2.size() > 1) {
-        model_.append(ListBox2.mid(1));
+        model_.extendTo(ListBox2);
         updateCounter();
     }
 }

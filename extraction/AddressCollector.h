@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <optional>
-#include <vector>
 
 namespace ravelin {
 
@@ -59,20 +58,18 @@ private:
     void setScanning(bool on);
     void updateCounter();
     void yieldIfDue();
-    void dedupe();
+    void collect();
     void list();
     void appendDeferred();
 
     ExtractionHooks& hooks_;
     FoundAddressModel model_;
-    QStringView rawMatch(qsizetype i) const;
 
-    // The raw matches of the last run (ListBox1), kept as places in the text they were
-    // found in: a million strings of their own would cost a million allocations, and
-    // even one buffer of copies costs fresh memory as large as the matches. Listed as
-    // strings when asked for.
+    // The raw matches of the last run (ListBox1) are found again in the run's text when
+    // asked for: a million strings of their own would cost a million allocations, and
+    // even a list of their places costs fresh memory that a run need not touch.
     QString rawSource_; // shares the run's text; detached if the main text changes
-    std::vector<AddressSpan> rawSpans_;
+    std::size_t rawCount_ = 0;
     mutable std::optional<QStringList> ListBox1;
     QStringList ListBox2; // unique addresses, mirroring the found-address list
     QString clickedAddress_;

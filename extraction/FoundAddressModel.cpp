@@ -42,6 +42,15 @@ void FoundAddressModel::append(const QStringList& addresses) {
     endInsertRows();
 }
 
+void FoundAddressModel::extendTo(const QStringList& all) {
+    Q_ASSERT(all.size() >= rows_.size());
+    if (all.size() <= rows_.size())
+        return;
+    beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(all.size()) - 1);
+    rows_ = all;
+    endInsertRows();
+}
+
 void FoundAddressModel::removeRow(qsizetype row) {
     if (row < 0 || row >= rows_.size())
         return;

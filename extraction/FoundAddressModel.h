@@ -20,6 +20,9 @@ public:
     void clear();
     void append(const QString& address);
     void append(const QStringList& addresses);
+    // The rows become `all`, whose first rows are the rows shown now: the rest are
+    // inserted, and the list is shared rather than copied.
+    void extendTo(const QStringList& all);
     void removeRow(qsizetype row);
 
 private:

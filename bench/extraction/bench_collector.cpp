@@ -2,6 +2,7 @@
 // double that does nothing.
 #include "AddressCollector.h"
 #include "BenchSupport.h"
+#include "MemoryHints.h"
 
 #include <QString>
 
@@ -58,6 +59,9 @@ void timeOnce(Case& c) {
 } // namespace
 
 int main() {
+    // As the program does at start-up: which memory the allocator keeps for reuse decides
+    // whether a large run touches fresh pages.
+    memory::tuneAllocator();
     Case small{100'000, 20'000, mainText(100'000, 20'000)};
     Case large{1'000'000, 200'000, mainText(1'000'000, 200'000)};
     // Turn about, so that both sizes meet the same load of a shared machine.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <functional>
 #include <ostream>
 
@@ -71,6 +73,36 @@ TEST_F(Collector, RunListsEachAddressOnceKeepingTheFirstSpelling) {
     EXPECT_EQ(collector.foundAddresses(), QStringList{"a@b.c"});
     EXPECT_EQ(hooks.events.mid(hooks.events.size() - 2),
               (QStringList{"counter Найдено адресов: 1", "scanning off"}));
+}
+
+// Enough addresses for the seen-set to grow many times and for its copies to fill
+// several blocks, one address longer than a block, all against a plain reference.
+TEST_F(Collector, LargeRunMatchesAPlainDeDuplication) {
+    QString text;
+    const QString longLocal(1'200'000, QLatin1Char('q'));
+    text += longLocal + QStringLiteral("@long.example.org; ");
+    for (int i = 0; i < 120'000; ++i) {
+        const int id = (i * 7919) % 45'000;
+        QString address = QStringLiteral("person.%1@mail%2.example.net").arg(id).arg(id % 31);
+        if (i % 3 == 1)
+            address = address.toUpper();
+        text += address + (i % 2 ? QStringLiteral(", ") : QStringLiteral("\n"));
+    }
+    text += longLocal.toUpper() + QStringLiteral("@LONG.example.org");
+
+    QStringList expected;
+    QSet<QString> seen;
+    for (const QString& match : ExtractAddresses(QStringView(text)))
+        if (!seen.contains(match.toLower())) {
+            seen.insert(match.toLower());
+            expected.append(match);
+        }
+    ASSERT_EQ(expected.size(), 45'001);
+
+    collector.RunExtraction(text);
+    EXPECT_EQ(collector.foundAddresses(), expected);
+    EXPECT_EQ(collector.uniqueAddresses(), expected);
+    EXPECT_EQ(collector.rawMatches().size(), 120'002);
 }
 
 TEST_F(Collector, NothingFoundWarnsAndClearsTheMainText) {
