@@ -6,14 +6,9 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <exception>
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <optional>
-#include <thread>
 
 namespace ravelin {
 
@@ -38,6 +33,7 @@ struct Transfer {
     // minimum of the page within every idle time-out, or it would hold the scan forever.
     std::chrono::steady_clock::time_point windowStart;
     curl_off_t windowStartDownloaded = 0;
+    bool answerStarted = false;
     bool idleTimedOut = false;
     bool tooSlow = false;
     bool tooLarge = false;
@@ -59,6 +55,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     t->lastByte = std::chrono::steady_clock::now();
+    if (!t->answerStarted) {
+        // The pace is judged from the answer's first byte: until then silence is the idle
+        // time-out's to judge, and the two must not race when the answer stops at once.
+        t->answerStarted = true;
+        t->windowStart = t->lastByte;
+    }
     QByteArray line(data, qsizetype(bytes));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -149,6 +151,55 @@ QString failureReason(CURLcode code, const Transfer& t, const HttpSettings& sett
     }
 }
 
+// How long the window's events may wait while a transfer waits for the server.
+constexpr int kEventIntervalMs = 20;
+
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// Runs the transfer on this thread. On the user-interface thread the windows' pending
+// events, user input excepted, are handled at least every kEventIntervalMs, so they keep
+// painting while clicks and keys wait for the transfer. The thread itself waits on the
+// transfer's sockets: the answer of a near server is taken the moment it arrives, with
+// no hand-over between threads, which on a virtual machine costs more than the request.
+CURLcode performKeepingWindowsAlive(CURL* easy) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return curl_easy_perform(easy);
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    auto lastEvents = std::chrono::steady_clock::now();
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (!running) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                    result = message->data.result;
+            break;
+        }
+        if (curl_multi_poll(multi.get(), nullptr, 0, kEventIntervalMs, nullptr) != CURLM_OK) {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastEvents >= std::chrono::milliseconds(kEventIntervalMs)) {
+            // Another transfer started from one of these events runs to its end in here.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            lastEvents = std::chrono::steady_clock::now();
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray& name) const {
@@ -191,6 +242,8 @@ HttpResponse CurlHandle::perform(const HttpSettings& settings) {
     curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+    // Larger reads: a page of 100 KB comes in one or two instead of seven.
+    curl_easy_setopt(handle_, CURLOPT_BUFFERSIZE, 128L * 1024);
     curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connectTimeout.count()));
     curl_easy_setopt(handle_, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(settings.bodyCap));
 
@@ -201,12 +254,9 @@ HttpResponse CurlHandle::perform(const HttpSettings& settings) {
                                                                                     curl_slist_free_all);
     curl_easy_setopt(handle_, CURLOPT_CONNECT_TO, connectTo);
 
-    CURLcode code = CURLE_OK;
-    runAwayFromUserInterface([&] {
-        t.lastByte = std::chrono::steady_clock::now();
-        t.windowStart = t.lastByte;
-        code = curl_easy_perform(handle_);
-    });
+    t.lastByte = std::chrono::steady_clock::now();
+    t.windowStart = t.lastByte;
+    const CURLcode code = performKeepingWindowsAlive(handle_);
     // The callbacks' data lives on this stack frame only.
     curl_easy_setopt(handle_, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(handle_, CURLOPT_HEADERDATA, nullptr);
@@ -220,101 +270,6 @@ HttpResponse CurlHandle::perform(const HttpSettings& settings) {
     }
     curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &response.status);
     return response;
-}
-
-namespace {
-
-// One thread kept for the transfers: starting a thread for each of a link list's
-// thousands of requests costs more than the request itself on a loaded machine.
-class StandbyThread {
-public:
-    StandbyThread() : thread_([this] { serve(); }) {}
-    ~StandbyThread() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-    // Runs `job` there and returns at once; false, doing nothing, while another job runs.
-    bool tryStart(const std::function<void()>& job) {
-        const std::lock_guard lock(mutex_);
-        if (job_)
-            return false;
-        job_ = &job;
-        wake_.notify_all();
-        return true;
-    }
-
-    // Returns once the job started last has finished and let go of it.
-    void waitForJob() {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return !job_; });
-    }
-
-private:
-    void serve() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || job_; });
-            if (!job_)
-                return;
-            const std::function<void()>* job = job_;
-            lock.unlock();
-            (*job)();
-            lock.lock();
-            job_ = nullptr;
-            wake_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    const std::function<void()>* job_ = nullptr;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
-StandbyThread& standbyThread() {
-    static StandbyThread thread;
-    return thread;
-}
-
-} // namespace
-
-void runAwayFromUserInterface(const std::function<void()>& job) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
-        job();
-        return;
-    }
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::exception_ptr failure;
-    const std::function<void()> task = [&] {
-        try {
-            job();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    };
-    // A transfer started from an event handled while another waits gets a thread of its own.
-    StandbyThread& standby = standbyThread();
-    std::optional<std::thread> ownThread;
-    if (!standby.tryStart(task))
-        ownThread.emplace(task);
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (ownThread)
-        ownThread->join();
-    else
-        standby.waitForJob();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 QString sizeText(qint64 bytes) {

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
 
 typedef void CURL;
 
@@ -50,18 +49,13 @@ public:
 
     CURL* get() const { return handle_; }
 
-    // Runs the transfer configured on the handle, away from the user-interface thread,
-    // with the settings' time-outs and body cap.
+    // Runs the transfer configured on the handle with the settings' time-outs and body
+    // cap. On the user-interface thread the windows keep painting meanwhile.
     HttpResponse perform(const HttpSettings& settings);
 
 private:
     CURL* handle_;
 };
-
-// Runs `job` on a worker thread. The calling thread meanwhile handles its pending
-// events except user input, so windows keep painting while clicks and keys wait.
-// Without an application object (or off its thread) the job simply runs here.
-void runAwayFromUserInterface(const std::function<void()>& job);
 
 // "%1 МБ"-style size text used in the reasons.
 QString sizeText(qint64 bytes);
