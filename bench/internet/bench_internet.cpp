@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kPages = 1000;
 constexpr int kPageBytes = 100 * 1024;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
