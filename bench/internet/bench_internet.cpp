@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
                 kRounds);
     std::printf("curl command line, same URLs in one process: %.3f s (best of %d)\n", reference, kRounds);
     std::printf("link client alone, pages thrown away: %.3f s (best of %d)\n", fetchOnly, kRounds);
-    std::printf("ratio run/curl: %.2f (limit 2.00)\n", best / reference);
+    const bool holds = best / reference <= 2.0;
+    std::printf("ratio run/curl: %.2f (limit 2.00) %s\n", best / reference, holds ? "ok" : "DOES NOT HOLD");
     std::printf("ratio last 100 links / first 100 links: %.2f\n", lastVsFirst);
-    return 0;
+    return holds ? 0 : 1;
 }
