@@ -5,8 +5,14 @@
 
 #include <QFile>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define RAVELIN_WIDEN_SSE2 1
+#endif
 
 namespace ravelin {
 
@@ -46,23 +52,45 @@ QStringList ReadLinkList(const QString& path) {
 
 namespace {
 
-// Whether every byte is below 0x80; every encoding a page is read in then agrees with
-// Latin-1, byte for byte.
-bool isAscii(QByteArrayView bytes) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    const char* p = bytes.data();
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & kHighBits)
-            return false;
+// Writes the page [from, to) to `out` as UTF-16 with every CR LF and lone CR made a LF
+// and a LF after the last line, and returns the end of what was written; `out` has room
+// for one character more than the page. Null when a byte is not ASCII: the page must be
+// decoded then (on ASCII bytes every encoding a page is read in agrees with Latin-1).
+// Sixteen bytes are taken at once while none of them is special.
+char16_t* widenAsciiPage(const char* from, const char* to, char16_t* out) {
+    char16_t* const begin = out;
+    while (from < to) {
+#ifdef RAVELIN_WIDEN_SSE2
+        if (to - from >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const auto special = static_cast<unsigned>(
+                _mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+            // All sixteen are stored; those past a special byte are written over later.
+            // The output never runs ahead of the input, so they stay within the room.
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+            const int plain = special ? std::countr_zero(special) : 16;
+            from += plain;
+            out += plain;
+            if (plain == 16)
+                continue;
+        }
+#endif
+        const auto c = static_cast<unsigned char>(*from++);
+        if (c >= 0x80)
+            return nullptr;
+        if (c == '\r') {
+            *out++ = u'\n';
+            if (from < to && *from == '\n')
+                ++from;
+        } else {
+            *out++ = char16_t(c);
+        }
     }
-    for (; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return false;
-    return true;
+    if (out != begin && out[-1] != u'\n')
+        *out++ = u'\n';
+    return out;
 }
 
 // Copies [in, in + n) to `out` with every CR LF and lone CR made a LF and returns the
@@ -90,27 +118,14 @@ QString PageText(QByteArrayView body) {
     const qsizetype nul = body.indexOf('\0');
     if (nul >= 0)
         body = body.first(nul);
-    if (isAscii(body)) {
-        // Runs between CRs are widened in bulk; a page with LF line ends is one run.
-        QString text;
-        text.reserve(body.size() + 1);
-        const char* p = body.data();
-        const qsizetype n = body.size();
-        qsizetype i = 0;
-        while (i < n) {
-            const auto* cr = static_cast<const char*>(std::memchr(p + i, '\r', size_t(n - i)));
-            const qsizetype stop = cr ? qsizetype(cr - p) : n;
-            text.append(QLatin1StringView(p + i, stop - i));
-            if (!cr)
-                break;
-            text.append(u'\n');
-            i = stop + 1;
-            if (i < n && p[i] == '\n')
-                ++i;
+    {
+        // Most pages are ASCII: they go from their bytes to the text in one pass.
+        QString text(body.size() + 1, Qt::Uninitialized);
+        char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+        if (char16_t* const end = widenAsciiPage(body.data(), body.data() + body.size(), begin)) {
+            text.truncate(end - begin);
+            return text;
         }
-        if (!text.isEmpty() && !text.endsWith(u'\n'))
-            text.append(u'\n');
-        return text;
     }
     QString text = DecodeText(body);
     const qsizetype decoded = text.size();

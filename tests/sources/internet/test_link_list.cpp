@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace ravelin;
 
 TEST(LinkList, SplitsFileIntoRows) {
@@ -51,7 +53,23 @@ TEST(LinkList, PageTextEndsEveryLine) {
         {"\xcf\xf0\xe8\r\n\xe2\xe5\xf2\r", "При\nвет\n"},
         {"ascii before the letter\r\n\xcf", "ascii before the letter\nП\n"},
         {"\xef\xbb\xbf\xd0\x9f\r\r\n", "П\n\n"},
+        // A letter after ASCII pages' worth of bytes still sends the page to the decoder.
+        {QByteArray(40, 'a') + "\r\n" + QByteArray(20, 'b') + "\xcf",
+         QString(40, u'a') + "\n" + QString(20, u'b') + "П\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PageText(c.body), c.text) << c.body.toStdString();
+
+    // ASCII pages of every length and line-end placement against the plain rule.
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray body;
+        for (int i = int(random() % 80); i > 0; --i)
+            body += "ab \r\n"[random() % 5];
+        QString expected = QString::fromLatin1(body);
+        expected.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+        if (!expected.isEmpty() && !expected.endsWith(u'\n'))
+            expected += u'\n';
+        ASSERT_EQ(PageText(body), expected) << body.toStdString();
+    }
 }
