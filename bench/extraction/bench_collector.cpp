@@ -65,7 +65,7 @@ int main() {
     Case small{100'000, 20'000, mainText(100'000, 20'000)};
     Case large{1'000'000, 200'000, mainText(1'000'000, 200'000)};
     // Turn about, so that both sizes meet the same load of a shared machine.
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 15; ++round) {
         timeOnce(small);
         timeOnce(small);
         timeOnce(large);
