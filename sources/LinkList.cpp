@@ -6,8 +6,6 @@
 #include <QFile>
 
 #include <bit>
-#include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
