@@ -3,6 +3,8 @@
 // must end every request with a body or a reason, within its time-outs and its body cap.
 #include "LinkClient.h"
 
+#include <QCoreApplication>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -77,6 +79,13 @@ private:
 };
 
 } // namespace
+
+// The program runs its transfers on the application's thread, waiting on the sockets
+// between passes of the event loop: the fuzzed client does the same.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ReplyServer server;
