@@ -3,8 +3,8 @@
 ravelin_add_fuzzer(fuzz_rtf
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_rtf.cpp
-    ${PROJECT_SOURCE_DIR}/sources/RtfReader.cpp
-    ${PROJECT_SOURCE_DIR}/sources/RtfDocument.cpp
-    ${PROJECT_SOURCE_DIR}/sources/TextDecoding.cpp
+    ${PROJECT_SOURCE_DIR}/sources/intake/RtfReader.cpp
+    ${PROJECT_SOURCE_DIR}/sources/intake/RtfDocument.cpp
+    ${PROJECT_SOURCE_DIR}/sources/intake/TextDecoding.cpp
   LIBS Qt6::Gui)
-target_include_directories(fuzz_rtf PRIVATE ${PROJECT_SOURCE_DIR}/sources)
+target_include_directories(fuzz_rtf PRIVATE ${PROJECT_SOURCE_DIR}/sources/intake)

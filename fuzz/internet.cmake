@@ -4,12 +4,12 @@ find_package(Qt6 REQUIRED COMPONENTS Network)
 ravelin_add_fuzzer(fuzz_link_list
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_link_list.cpp
-    ${PROJECT_SOURCE_DIR}/sources/LinkList.cpp
-    ${PROJECT_SOURCE_DIR}/sources/LinkClient.cpp
-    ${PROJECT_SOURCE_DIR}/sources/HttpTransfer.cpp
-    ${PROJECT_SOURCE_DIR}/sources/TextDecoding.cpp
+    ${PROJECT_SOURCE_DIR}/sources/internet/LinkList.cpp
+    ${PROJECT_SOURCE_DIR}/sources/internet/LinkClient.cpp
+    ${PROJECT_SOURCE_DIR}/sources/internet/HttpTransfer.cpp
+    ${PROJECT_SOURCE_DIR}/sources/intake/TextDecoding.cpp
   LIBS Qt6::Core Qt6::Network CURL::libcurl)
-target_include_directories(fuzz_link_list PRIVATE ${PROJECT_SOURCE_DIR}/sources ${PROJECT_SOURCE_DIR}/extraction)
+target_include_directories(fuzz_link_list PRIVATE ${PROJECT_SOURCE_DIR}/sources/internet ${PROJECT_SOURCE_DIR}/sources/intake ${PROJECT_SOURCE_DIR}/extraction)
 
 # The link client against a loopback server that answers with the fuzzer's bytes.
 ravelin_add_fuzzer(fuzz_link_response SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_link_response.cpp
