@@ -6,8 +6,8 @@
 #include "FileDialog.h"
 #include "MainTextView.h"
 #include "MessageBox.h"
+#include "ProductLinks.h"
 #include "Shell.h"
-#include "ravelin/Product.h"
 
 #include <QAction>
 #include <QApplication>
@@ -426,15 +426,6 @@ void TForm1::Help() {
         MessageBox::warning(this, QStringLiteral("Не найден файл помощи!"), kCaption);
 }
 
-void TForm1::OpenSite() {
-    Shell::open(QUrl(QString::fromUtf8(product::kSite)));
-}
-
-void TForm1::WriteToSupport() {
-    Shell::open(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(product::kSupportEmail) +
-                     QStringLiteral("?Subject=Ravelin")));
-}
-
 // Toolbar buttons: the status text is emptied before the command.
 void TForm1::SpeedButton1Click() {
     runCommand(this, [this] {
@@ -512,10 +503,10 @@ void TForm1::N11Click() {
     runCommand(this, [this] { Help(); });
 }
 void TForm1::N12Click() {
-    runCommand(this, [] { OpenSite(); });
+    runCommand(this, [] { openProductSite(); });
 }
 void TForm1::N13Click() {
-    runCommand(this, [] { WriteToSupport(); });
+    runCommand(this, [] { writeToSupport(); });
 }
 void TForm1::N14Click() {
     runCommand(this, [this] {

@@ -77,9 +77,6 @@ public:
 
     // Help: the help file beside the program, or a warning when it is missing.
     void Help();
-    // The product site and a mail to support; the About window's links use them too.
-    static void OpenSite();
-    static void WriteToSupport();
 
     // Loads the dropped files with an accepted extension, in order.
     void FormDropFiles(const QStringList& paths);

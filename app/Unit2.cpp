@@ -1,7 +1,7 @@
 #include "Unit2.h"
 
 #include "ErrorReport.h"
-#include "Unit1.h"
+#include "ProductLinks.h"
 #include "ravelin/Product.h"
 
 #include <QApplication>
@@ -10,19 +10,6 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-
-namespace ravelin {
-
-void openProductSite() {
-    Shell::open(QUrl(QString::fromUtf8(product::kSite)));
-}
-
-void writeToSupport() {
-    Shell::open(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(product::kSupportEmail) +
-                     QStringLiteral("?Subject=") + QString::fromUtf8(product::kName)));
-}
-
-} // namespace ravelin
 
 namespace {
 
@@ -135,9 +122,9 @@ void TForm2::showEvent(QShowEvent* event) {
 // The same as the Help menu's Site and Write to support; shell failures (no browser,
 // no mail program) are not reported.
 void TForm2::Label6Click() {
-    ravelin::runSilently([] { TForm1::OpenSite(); });
+    ravelin::runSilently([] { ravelin::openProductSite(); });
 }
 
 void TForm2::Label9Click() {
-    ravelin::runSilently([] { TForm1::WriteToSupport(); });
+    ravelin::runSilently([] { ravelin::writeToSupport(); });
 }

@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     // Created in this order and kept until the end.
     TForm1 form1;
     TForm2 form2(&form1);
-    TForm3 form3(form1);
-    TForm5 form5(form1);
+    TForm3 form3(&form1, {form1.mainText(), form1.remembered(), [&form1] { form1.SpeedButton4Click(); }});
+    TForm5 form5(&form1, form1.mainText(), form1.collector());
     form1.setWindows(&form2, &form3, &form5);
 
     form1.show();

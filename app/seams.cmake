@@ -6,7 +6,8 @@ if(RAVELIN_BUILD_GUI)
     FileDialog.h FileDialog.cpp
     Shell.h Shell.cpp
     ErrorReport.h ErrorReport.cpp
+    ProductLinks.h ProductLinks.cpp
   )
   target_include_directories(ravelin_seams PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(ravelin_seams PUBLIC ravelin_extraction Qt6::Widgets PRIVATE ravelin_warnings)
+  target_link_libraries(ravelin_seams PUBLIC ravelin_extraction Qt6::Widgets PRIVATE ravelin_product ravelin_warnings)
 endif()

@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     FileDialog::setTestMode(true);
     QTemporaryDir settings;
     TForm1 form1(nullptr, TForm1::Locations{settings.path(), settings.path()});
-    TForm5 form5(form1);
+    TForm5 form5(&form1, form1.mainText(), form1.collector());
     form1.show();
     form5.show();
     QCoreApplication::processEvents();

@@ -3,7 +3,6 @@
 #include "ErrorReport.h"
 #include "FileDialog.h"
 #include "MessageBox.h"
-#include "Unit1.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -17,10 +16,10 @@
 
 using namespace ravelin;
 
-TForm5::TForm5(TForm1& main)
-    : QDialog(&main, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+TForm5::TForm5(QWidget* owner, MainText& mainText, AddressCollector& collector)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
-      main_(main) {
+      mainText_(mainText), collector_(collector) {
     setWindowTitle(QStringLiteral("Сканирование папки"));
     setFixedSize(287, 240);
 
@@ -91,7 +90,7 @@ void TForm5::cClick() {
 }
 
 void TForm5::startClick() {
-    runCommand(this, [&] { RunFolderScan(*this, main_.mainText(), main_.collector()); });
+    runCommand(this, [&] { RunFolderScan(*this, mainText_, collector_); });
 }
 
 void TForm5::reject() {

@@ -4,8 +4,9 @@
 #include "ErrorReport.h"
 #include "FileDialog.h"
 #include "LinkList.h"
+#include "MainText.h"
 #include "MessageBox.h"
-#include "Unit1.h"
+#include "Settings.h"
 #include "ravelin/Product.h"
 
 #include <QButtonGroup>
@@ -25,9 +26,9 @@
 
 using namespace ravelin;
 
-TForm3::TForm3(TForm1& main)
-    : QDialog(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      main_(main), scan_(*this) {
+TForm3::TForm3(QWidget* owner, InternetScanHost host)
+    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      host_(std::move(host)), scan_(*this) {
     setWindowTitle(QStringLiteral("Сканирование в интернете"));
     setFixedSize(324, 262);
 
@@ -91,7 +92,7 @@ TForm3::TForm3(TForm1& main)
 TForm3::~TForm3() = default;
 
 int TForm3::exec() {
-    const RememberedValues& remembered = main_.remembered();
+    const RememberedValues& remembered = host_.remembered;
     Edit1->setText(remembered.pat.isEmpty() ? QString::fromUtf8(product::kSite) + QStringLiteral("/about.php")
                                             : remembered.pat);
     if (urls_list->count() > 0)
@@ -116,7 +117,7 @@ void TForm3::done(int result) {
 }
 
 void TForm3::FormClose() {
-    RememberedValues& remembered = main_.remembered();
+    RememberedValues& remembered = host_.remembered;
     remembered.pat = Edit1->text();
     if (url_item->isChecked())
         remembered.number3 = QStringLiteral("1");
@@ -210,13 +211,13 @@ void TForm3::warningBox(const QString& text) {
     MessageBox::warning(this, text);
 }
 void TForm3::loadPage(const QByteArray& body) {
-    LoadDocument(main_.mainText(), body);
+    LoadDocument(host_.mainText, body);
 }
 void TForm3::appendToMainText(const QString& text) {
-    main_.mainText().append(text);
+    host_.mainText.append(text);
 }
 void TForm3::startCommand() {
-    main_.SpeedButton4Click();
+    host_.startCommand();
 }
 void TForm3::requestClose() {
     closeRequested_ = true;

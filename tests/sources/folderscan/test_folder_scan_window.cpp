@@ -22,7 +22,7 @@ namespace {
 
 struct FolderScanWindowTest : ::testing::Test {
     TForm1 main;
-    TForm5 form{main};
+    TForm5 form{&main, main.mainText(), main.collector()};
     QTemporaryDir dir;
 
     void SetUp() override {

@@ -1,5 +1,4 @@
-#include "Unit1.h"
-#include "Unit3.h"
+#include "MainWindowHost.h"
 
 #include "MessageBox.h"
 #include "NginxServer.h"
@@ -49,7 +48,7 @@ TEST(InternetScanNginx, HundredPagesAppendedInOrderAndEveryAddressFound) {
     MessageBox::setTestMode(true);
     MessageBox::clearShown();
     TForm1 form1;
-    TForm3 form3(form1);
+    TForm3 form3(&form1, hostOf(form1));
     form1.mainText().setPlainText("start");
     form3.urls_item->setChecked(true);
     form3.urls_list->addItems(links);

@@ -1,5 +1,4 @@
-#include "Unit1.h"
-#include "Unit3.h"
+#include "MainWindowHost.h"
 
 #include "FileDialog.h"
 #include "MessageBox.h"
@@ -44,7 +43,9 @@ TestHttpServer::Reply site(const QByteArray& request) {
 
 class InternetWindow : public ::testing::Test {
 protected:
-    InternetWindow() : server(site), form1(nullptr, {settingsDir.path(), settingsDir.path()}), form3(form1) {
+    InternetWindow()
+        : server(site), form1(nullptr, {settingsDir.path(), settingsDir.path()}),
+          form3(&form1, hostOf(form1)) {
         MessageBox::setTestMode(true);
         MessageBox::clearShown();
         FileDialog::setTestMode(true);
@@ -312,7 +313,7 @@ TEST_F(InternetWindow, HintsFollowTheMouse) {
 void runProgram(const QString& folder, const std::function<void(TForm3&)>& inside,
                 const std::function<void(TForm1&)>& leave) {
     TForm1 form1(nullptr, {folder, folder});
-    TForm3 form3(form1);
+    TForm3 form3(&form1, hostOf(form1));
     form1.setWindows(nullptr, &form3, nullptr);
     QTimer::singleShot(0, &form3, [&] { inside(form3); });
     form1.N2Click();
