@@ -91,13 +91,19 @@ void TForm5::cClick() {
 
 void TForm5::startClick() {
     runCommand(this, [&] { RunFolderScan(*this, mainText_, collector_); });
+    if (closeRequested_) {
+        closeRequested_ = false;
+        QDialog::reject();
+    }
 }
 
 void TForm5::reject() {
     // Closing in mid-run would hand the main window back while the run still appends to
-    // its list; the window closes once the run is over.
-    if (running_)
+    // its list: the close box and Esc are kept until the run is over.
+    if (running_) {
+        closeRequested_ = true;
         return;
+    }
     QDialog::reject();
 }
 

@@ -55,4 +55,5 @@ private:
     QStatusBar* statusBar_ = nullptr;
     QLabel* find = nullptr;
     bool running_ = false;
+    bool closeRequested_ = false;
 };
