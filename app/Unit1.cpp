@@ -342,10 +342,10 @@ void TForm1::FormCreate(const Locations& locations) {
         setAcceptDrops(true);
         for (QWidget* child : findChildren<QWidget*>())
             child->setAcceptDrops(false);
-        const QString userFolder = locations.userConfigFolder.isEmpty()
-                                       ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-                                       : locations.userConfigFolder;
-        settingsPath_ = settingsFilePath(programFolder_, userFolder);
+        userConfigFolder_ = locations.userConfigFolder.isEmpty()
+                                ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                : locations.userConfigFolder;
+        settingsPath_ = settingsReadPath(programFolder_, userConfigFolder_);
         remembered_ = LoadSettings(settingsPath_, remembered_);
     });
 }
@@ -353,9 +353,7 @@ void TForm1::FormCreate(const Locations& locations) {
 // Closing saves the settings and ends at once. When they cannot be written the error
 // report shows it and the window stays open.
 void TForm1::FormClose() {
-    if (settingsPath_.isEmpty())
-        settingsPath_ = settingsFilePath(programFolder_, {});
-    SaveSettings(settingsPath_, remembered_);
+    SaveSettingsBesideProgram(programFolder_, userConfigFolder_, remembered_);
     ProcessExit::now(0);
 }
 

@@ -43,7 +43,7 @@ public:
     ravelin::AddressCollector& collector() { return collector_; }
     ravelin::RememberedValues& remembered() { return remembered_; }
     const QString& programFolder() const { return programFolder_; }
-    // The settings file this run reads at start-up and writes on close.
+    // The settings file this run read at start-up.
     const QString& settingsPath() const { return settingsPath_; }
     QString statusText() const;
 
@@ -165,6 +165,7 @@ private:
     ravelin::AddressCollector collector_{*this};
     ravelin::RememberedValues remembered_;
     QString programFolder_;
+    QString userConfigFolder_;
     QString settingsPath_;
     QLabel* statusLabel_ = nullptr;
     QDialog* form2_ = nullptr;

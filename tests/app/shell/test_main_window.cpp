@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -512,7 +515,6 @@ protected:
 
 TEST_F(MainWindowSettings, FirstStartWithoutAFileThenCloseCreatesIt) {
     TForm1& f = shown();
-    EXPECT_EQ(f.settingsPath(), settings());
     EXPECT_TRUE(f.remembered().pat.isEmpty() && f.remembered().all.isEmpty() &&
                 f.remembered().number3.isEmpty());
     f.remembered().pat = QStringLiteral("http://last.example");
@@ -521,6 +523,7 @@ TEST_F(MainWindowSettings, FirstStartWithoutAFileThenCloseCreatesIt) {
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_EQ(readAll(settings()),
               QByteArray("[Options]\r\nAdres=http://last.example\r\nSite=\r\nCheck=1\r\n"));
+    EXPECT_FALSE(QDir(userFolder()).exists());
 }
 
 TEST_F(MainWindowSettings, ExitKeepsTheFileAndTheCloseBoxWritesIt) {
@@ -542,12 +545,51 @@ TEST_F(MainWindowSettings, ExitKeepsTheFileAndTheCloseBoxWritesIt) {
 TEST_F(MainWindowSettings, AReadOnlyProgramFolderKeepsTheFileInTheUserFolder) {
     // The superuser may write anywhere on disk, so the read-only folder is one of the
     // kernel's, where nobody can create a file.
+    const QString own = userFolder() + QStringLiteral("/settings.ini");
     TForm1& f = make({QStringLiteral("/proc"), userFolder()});
-    EXPECT_EQ(f.settingsPath(), userFolder() + QStringLiteral("/settings.ini"));
+    EXPECT_EQ(f.settingsPath(), own);
     f.remembered().pat = QStringLiteral("http://b.example");
     f.close();
     EXPECT_EQ(exits, std::vector<int>{0});
-    EXPECT_TRUE(readAll(f.settingsPath()).contains("Adres=http://b.example"));
+    EXPECT_TRUE(readAll(own).contains("Adres=http://b.example"));
+
+    // The next start reads it back.
+    TForm1& again = make({QStringLiteral("/proc"), userFolder()});
+    EXPECT_EQ(again.remembered().pat, QStringLiteral("http://b.example"));
+}
+
+TEST_F(MainWindowSettings, AReadOnlyFileBesideTheProgramIsReadAndLeftAsItIs) {
+    const QByteArray fixed = "[Options]\nAdres=http://fixed.example\nCheck=3\n";
+    ASSERT_TRUE(writeAll(settings(), fixed));
+    ASSERT_TRUE(QFile::setPermissions(settings(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QDir().mkpath(userFolder()));
+    ASSERT_TRUE(
+        writeAll(userFolder() + QStringLiteral("/settings.ini"), "[Options]\nAdres=http://user.example\n"));
+
+    TForm1& f = shown();
+    EXPECT_EQ(f.settingsPath(), settings());
+    EXPECT_EQ(f.remembered().pat, QStringLiteral("http://fixed.example"));
+    EXPECT_EQ(f.remembered().number3, QStringLiteral("3"));
+    f.remembered().number3 = QStringLiteral("1");
+    f.close();
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_TRUE(MessageBox::shown().empty());
+    EXPECT_EQ(readAll(settings()), fixed);
+    EXPECT_TRUE(readAll(userFolder() + QStringLiteral("/settings.ini")).contains("Check=1"));
+}
+
+// Whether the program folder can be written is not found out by writing into it at start:
+// the folder is not touched before the close.
+TEST_F(MainWindowSettings, StartUpCreatesNothingInTheProgramFolder) {
+    const timespec longAgo{946684800, 0}; // 2000-01-01
+    const timespec times[2] = {longAgo, longAgo};
+    const QByteArray folder = QFile::encodeName(programFolder());
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.constData(), times, 0), 0);
+    make();
+    struct stat after {};
+    ASSERT_EQ(stat(folder.constData(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, longAgo.tv_sec) << "a file was created and removed in the folder";
+    EXPECT_TRUE(QDir(programFolder()).isEmpty());
 }
 
 TEST_F(MainWindowSettings, AFailedWriteIsReportedAndTheWindowStaysOpen) {
