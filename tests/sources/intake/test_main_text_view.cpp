@@ -164,6 +164,21 @@ TEST_F(MainTextViewTest, ScrollsByWrappedRowsAndWrapsAtTheWidth) {
     EXPECT_EQ(plain().topParagraph(), 0);
     EXPECT_EQ(plain().topRow(), 0);
     EXPECT_EQ(plain().verticalScrollBar()->value(), 0);
+
+    // Widening the pane keeps the text that was read at the top of it.
+    plain().scrollRows(500);
+    while (plain().topRow() < 3)
+        plain().scrollRows(1);
+    const QString top = plain().visibleRow(0);
+    const qsizetype first = plain().paragraphStart(plain().topParagraph()) +
+                            plain().paragraph(plain().topParagraph()).indexOf(top);
+    view_.resize(200, 300);
+    QApplication::processEvents();
+    EXPECT_GT(plain().topRow(), 0);
+    const QRect shown = plain().characterRect(first);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LT(shown.top(), plain().fontMetrics().lineSpacing());
+    EXPECT_NE(plain().visibleRow(0), top);
 }
 
 TEST_F(MainTextViewTest, AShortDocumentFitsAndCannotBeScrolledOutOfView) {
@@ -284,11 +299,24 @@ TEST_F(MainTextViewTest, OneLongLineScrollsWithAHandleThatFollows) {
     EXPECT_EQ(bar->value(), 60);
     EXPECT_GT(handleOf(bar).top(), top);
 
-    // The end of the bar is the end of the line, with the estimate corrected on the way.
+    // The end of the bar is the end of the line.
+    const int last = plain().visibleRows() - 1;
     dragHandle(bar, handleOf(bar, QStyle::SC_ScrollBarGroove).bottom());
     EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_TRUE(page.endsWith(plain().visibleRow(plain().visibleRows() - 1)));
-    EXPECT_TRUE(plain().visibleRow(plain().visibleRows()).isEmpty());
+    EXPECT_TRUE(page.endsWith(plain().visibleRow(last)));
+    EXPECT_TRUE(plain().visibleRow(last + 1).isEmpty());
+
+    // Row by row from the top, the handle counts the rows and reaches the bottom with the
+    // last of them: the estimates were corrected on the way.
+    QTest::keyClick(&plain(), Qt::Key_Home, Qt::ControlModifier);
+    int steps = 0;
+    for (; bar->value() < bar->maximum() && steps < 10'000; ++steps) {
+        ASSERT_EQ(bar->value(), steps);
+        ASSERT_FALSE(page.endsWith(plain().visibleRow(last))) << steps;
+        QTest::keyClick(&plain(), Qt::Key_Down);
+    }
+    EXPECT_EQ(bar->value(), steps);
+    EXPECT_TRUE(page.endsWith(plain().visibleRow(last)));
 }
 
 TEST_F(MainTextViewTest, DraggingTheHandleToTheMiddleOfAHundredMegabyteParagraphShowsItsMiddle) {
