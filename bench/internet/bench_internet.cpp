@@ -41,7 +41,7 @@ public:
     bool linkListMode() override { return true; }
     QString address() override { return {}; }
     qsizetype linkCount() override { return links_.size(); }
-    QString link(qsizetype row) override { return links_[row]; }
+    Link link(qsizetype row) override { return {links_[row], links_[row].toUtf8()}; }
     void selectLink(qsizetype) override {}
     void setScanButtonEnabled(bool) override {}
     void setProgressVisible(bool) override {}

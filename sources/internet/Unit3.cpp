@@ -142,12 +142,19 @@ void TForm3::SpeedButton1Click() {
                                                         QStringLiteral("Text Files (*.txt)"));
         if (!chosen)
             return;
-        const QStringList rows = ReadLinkList(chosen->path);
-        urls_list->clear();
-        urls_list->addItems(rows);
-        if (!rows.isEmpty())
+        setLinks(ReadLinkList(chosen->path));
+        if (urls_list->count() > 0)
             urls_list->setCurrentRow(0);
     });
+}
+
+void TForm3::setLinks(const QList<Link>& links) {
+    urls_list->clear();
+    for (const Link& link : links) {
+        auto* item = new QListWidgetItem(link.text);
+        item->setData(Qt::UserRole, link.bytes);
+        urls_list->addItem(item);
+    }
 }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
@@ -186,8 +193,9 @@ QString TForm3::address() {
 qsizetype TForm3::linkCount() {
     return urls_list->count();
 }
-QString TForm3::link(qsizetype row) {
-    return urls_list->item(int(row))->text();
+Link TForm3::link(qsizetype row) {
+    const QListWidgetItem* item = urls_list->item(int(row));
+    return {item->text(), item->data(Qt::UserRole).toByteArray()};
 }
 void TForm3::selectLink(qsizetype row) {
     urls_list->setCurrentRow(int(row));

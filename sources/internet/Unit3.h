@@ -44,6 +44,9 @@ public:
     void Button1Click();      // RunInternetScan
     void SpeedButton1Click(); // load the link list
 
+    // Replaces the rows of urls_list; each row keeps the bytes its request sends.
+    void setLinks(const QList<ravelin::Link>& links);
+
     ravelin::InternetScan& scan() { return scan_; }
 
     QGroupBox* GroupBox1;
@@ -69,7 +72,7 @@ private:
     bool linkListMode() override;
     QString address() override;
     qsizetype linkCount() override;
-    QString link(qsizetype row) override;
+    ravelin::Link link(qsizetype row) override;
     void selectLink(qsizetype row) override;
     void setScanButtonEnabled(bool enabled) override;
     void setProgressVisible(bool visible) override;

@@ -99,7 +99,8 @@ TEST_F(SaveCommandTest, UnwritableTargetReachesTheErrorReportAndKeepsTheOldFile)
     addTwo();
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
     save(path("folder.txt"), kText);
-    expectOnlyBox(MessageBox::Kind::Error, path("folder.txt"));
+    expectOnlyBox(MessageBox::Kind::Error,
+                  "Не удалось записать файл «" + path("folder.txt") + "»: это папка.");
 
     const QByteArray old = QByteArrayLiteral("old\r\n");
     ASSERT_TRUE(writeAll(path("page.html"), old));
@@ -107,6 +108,7 @@ TEST_F(SaveCommandTest, UnwritableTargetReachesTheErrorReportAndKeepsTheOldFile)
         ravelin::test::FileSizeLimit full(16);
         save(path("page.html"), kHtml);
     }
-    expectOnlyBox(MessageBox::Kind::Error, path("page.html"));
+    expectOnlyBox(MessageBox::Kind::Error,
+                  "Не удалось записать файл «" + path("page.html") + "»: файл слишком большой.");
     EXPECT_EQ(readAll(path("page.html")), old);
 }

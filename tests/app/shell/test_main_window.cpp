@@ -475,6 +475,10 @@ TEST_F(MainWindow, DroppedFilesLoadInOrderUntilOneCannotBeRead) {
     ASSERT_EQ(MessageBox::shown().size(), 2u);
     for (const auto& box : MessageBox::shown())
         EXPECT_EQ(box.kind, MessageBox::Kind::Error);
+    EXPECT_EQ(MessageBox::shown()[0].text,
+              "Не удалось прочитать файл «" + dir.filePath("removed.rtf") + "»: нет такого файла или папки.");
+    EXPECT_EQ(MessageBox::shown()[1].text,
+              "Не удалось прочитать файл «" + dir.filePath("folder.txt") + "»: это папка.");
     EXPECT_EQ(f.mainText().plainText(), QStringLiteral("notes text"));
     EXPECT_TRUE(f.collector().foundAddresses().isEmpty());
 }
