@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -27,12 +28,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,25 @@ QStringList englishTexts(QWidget* root) {
     return english;
 }
 
+// The visible controls of `window` a screen reader could not name. The main text's
+// view is left out: what it tells a screen reader is its own business.
+QStringList unnamedControls(QWidget* window, const QWidget* mainText = nullptr) {
+    QStringList unnamed;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QAbstractItemView*>(w) || qobject_cast<QComboBox*>(w) ||
+                             qobject_cast<QProgressBar*>(w);
+        // A list's header is part of the list, its sections named by their titles.
+        if (!control || qobject_cast<QHeaderView*>(w) || !w->isVisibleTo(window) ||
+            (mainText && mainText->isAncestorOf(w)))
+            continue;
+        const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QStringLiteral("%1 %2").arg(w->metaObject()->className(), w->objectName());
+    }
+    return unnamed;
+}
+
 // Runs `inspect` on the next window to open over the current one (a modal dialog, a
 // message box or a popup menu), then closes it with Esc unless `inspect` closed it.
 void whenOpened(std::function<void(QWidget*)> inspect) {
@@ -206,6 +228,11 @@ TEST_F(RussianInterface, QtsTranslationComesFromBesideTheProgramFirst) {
 TEST_F(RussianInterface, TheWindowsAndTheirMenus) {
     form1.setWindows(&form2, &form3, &form5);
     expectRussian(&form1, QStringLiteral("Ravelin"));
+    EXPECT_EQ(unnamedControls(&form1, form1.Memo1), QStringList());
+    // A toolbar button is called what its hint says.
+    for (const QToolButton* button : form1.Panel1->findChildren<QToolButton*>())
+        EXPECT_EQ(button->accessibleName(), button->property("hint").toString())
+            << button->objectName().toStdString();
     for (QMenu* menu : {form1.N1, form1.N7, form1.N10, form1.PopupMenu1})
         EXPECT_EQ(englishTexts(menu), QStringList()) << menu->objectName().toStdString();
 
@@ -221,6 +248,7 @@ TEST_F(RussianInterface, TheWindowsAndTheirMenus) {
         whenOpened([&](QWidget* window) {
             seen = true;
             expectRussian(window, title);
+            EXPECT_EQ(unnamedControls(window), QStringList());
         });
         open();
         EXPECT_TRUE(seen) << title.toStdString();
