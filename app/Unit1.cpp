@@ -4,6 +4,7 @@
 #include "DocumentLoader.h"
 #include "ErrorReport.h"
 #include "FileDialog.h"
+#include "Icons.h"
 #include "MainTextView.h"
 #include "MessageBox.h"
 #include "ProductLinks.h"
@@ -35,26 +36,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static void initResources() {
-    Q_INIT_RESOURCE(resources);
-}
-
 using namespace ravelin;
 
 namespace {
 
 const QString kCaption = QStringLiteral("Ravelin");
 
-QIcon icon(const QString& name) {
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
-}
-
 // Every row of the list shows the envelope picture left of its address. A proxy gives
 // it to all rows at once, so a million rows cost nothing extra.
 class RowPictureModel : public QIdentityProxyModel {
 public:
     RowPictureModel(QAbstractItemModel* source, QObject* parent)
-        : QIdentityProxyModel(parent), picture_(icon(QStringLiteral("mail"))) {
+        : QIdentityProxyModel(parent), picture_(programIcon(QStringLiteral("mail"))) {
         setSourceModel(source);
     }
     QVariant data(const QModelIndex& index, int role) const override {
@@ -86,10 +79,9 @@ bool acceptedExtension(const QString& path) {
 } // namespace
 
 TForm1::TForm1(QWidget* parent, Locations locations) : QMainWindow(parent) {
-    initResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
-    setWindowIcon(icon(QStringLiteral("ravelin")));
+    setWindowIcon(programIcon(QStringLiteral("ravelin")));
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(windowIcon());
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
@@ -175,11 +167,12 @@ QToolButton* TForm1::addButton(const QString& name, const QString& iconName, int
     auto* button = new QToolButton(Panel1);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(icon(iconName));
+    button->setIcon(programIcon(iconName));
     button->setIconSize(QSize(28, 28));
     button->setCursor(Qt::PointingHandCursor);
     button->setGeometry(left, 1, width, 39);
     button->setToolTip(hint);
+    button->setAccessibleName(hint);
     button->setProperty("hint", hint);
     button->setMouseTracking(true);
     button->installEventFilter(this);
@@ -208,6 +201,7 @@ void TForm1::buildWorkArea() {
     Panel3->installEventFilter(this);
     ListView1 = new QTableView(Panel3);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(collector_.model().headerData(0, Qt::Horizontal).toString());
     ListView1->setModel(new RowPictureModel(&collector_.model(), ListView1));
     ListView1->setShowGrid(true);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -252,6 +246,9 @@ void TForm1::buildWorkArea() {
     Memo1 = new MainTextView(mainText_, Panel4);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     right->addWidget(Memo1);
+    // Once the main text changes, the last run's copy of it is no longer needed.
+    connect(&mainText_, &MainText::reset, this, [this] { collector_.MainTextReplaced(); });
+    connect(&mainText_, &MainText::appended, this, [this] { collector_.MainTextReplaced(); });
 
     Splitter1->addWidget(Panel3);
     Splitter1->addWidget(Panel4);
@@ -272,7 +269,7 @@ void TForm1::buildWorkArea() {
 
 QAction* TForm1::addMenuItem(QMenu* menu, const QString& text, const QString& iconName,
                              const QKeySequence& shortcut, void (TForm1::*handler)()) {
-    auto* item = menu->addAction(icon(iconName), text);
+    auto* item = menu->addAction(programIcon(iconName), text);
     connect(item, &QAction::triggered, this, handler);
     if (shortcut.isEmpty())
         return item;

@@ -1,4 +1,5 @@
 #include "MemoryHints.h"
+#include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -10,8 +11,7 @@
 int main(int argc, char** argv) {
     ravelin::memory::tuneAllocator();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ravelin"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ravelin"));
+    ravelin::setUpApplication(QCoreApplication::applicationDirPath());
 
     // Created in this order and kept until the end.
     TForm1 form1;

@@ -7,7 +7,9 @@ if(RAVELIN_BUILD_GUI)
     Shell.h Shell.cpp
     ErrorReport.h ErrorReport.cpp
     ProductLinks.h ProductLinks.cpp
+    Startup.h Startup.cpp
+    Icons.h Icons.cpp resources.qrc
   )
   target_include_directories(ravelin_seams PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(ravelin_seams PUBLIC ravelin_extraction Qt6::Widgets PRIVATE ravelin_product ravelin_warnings)
+  target_link_libraries(ravelin_seams PUBLIC ravelin_extraction Qt6::Widgets Qt6::Svg PRIVATE ravelin_product ravelin_warnings)
 endif()

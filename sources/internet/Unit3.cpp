@@ -3,6 +3,7 @@
 #include "DocumentLoader.h"
 #include "ErrorReport.h"
 #include "FileDialog.h"
+#include "Icons.h"
 #include "LinkList.h"
 #include "MainText.h"
 #include "MessageBox.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolButton>
 
 using namespace ravelin;
@@ -35,27 +35,31 @@ TForm3::TForm3(QWidget* owner, InternetScanHost host)
     GroupBox1 = new QGroupBox(QStringLiteral("Выберите тип сканирования"), this);
     GroupBox1->setGeometry(8, 6, 308, 180);
 
+    // The two modes' pictures: one size, one style.
     Image1 = new QLabel(GroupBox1);
     Image1->setGeometry(12, 26, 32, 32);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
+    Image1->setPixmap(programIcon(QStringLiteral("internet")).pixmap(32, 32));
     url_item = new QRadioButton(QStringLiteral("Сканирование указанного адреса"), GroupBox1);
     url_item->setGeometry(52, 22, 244, 20);
     url_item->setChecked(true);
     Edit1 = new QLineEdit(GroupBox1);
     Edit1->setGeometry(52, 44, 244, 21);
+    Edit1->setAccessibleName(url_item->text());
 
     Image3 = new QLabel(GroupBox1);
     Image3->setGeometry(12, 82, 32, 32);
-    Image3->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+    Image3->setPixmap(programIcon(QStringLiteral("links")).pixmap(32, 32));
     urls_item = new QRadioButton(QStringLiteral("Сканирование списка ссылок"), GroupBox1);
     urls_item->setGeometry(52, 76, 244, 20);
     urls_list = new QListWidget(GroupBox1);
     urls_list->setGeometry(52, 98, 214, 72);
+    urls_list->setAccessibleName(urls_item->text());
     SpeedButton1 = new QToolButton(GroupBox1);
     SpeedButton1->setText(QStringLiteral("..."));
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     SpeedButton1->setGeometry(270, 98, 26, 22);
+    SpeedButton1->setAccessibleName(QStringLiteral("Открыть список ссылок..."));
 
     // One group, so exactly one mode is checked.
     auto* modes = new QButtonGroup(this);
@@ -68,6 +72,7 @@ TForm3::TForm3(QWidget* owner, InternetScanHost host)
     pro->setRange(0, 100);
     pro->setValue(0);
     pro->hide();
+    pro->setAccessibleName(urls_item->text());
 
     Button1 = new QPushButton(QStringLiteral("Сканировать"), this);
     Button1->setCursor(Qt::PointingHandCursor);
@@ -95,6 +100,8 @@ int TForm3::exec() {
     const RememberedValues& remembered = host_.remembered;
     Edit1->setText(remembered.pat.isEmpty() ? QString::fromUtf8(product::kSite) + QStringLiteral("/about.php")
                                             : remembered.pat);
+    // A long address shows its start, where the scheme and the site are.
+    Edit1->setCursorPosition(0);
     if (urls_list->count() > 0)
         urls_list->setCurrentRow(0);
     if (remembered.number3 == QLatin1String("1"))

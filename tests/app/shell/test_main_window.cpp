@@ -233,13 +233,15 @@ TEST_F(MainWindow, StopStandsInStartsPlaceUntilTheFirstAddressIsListed) {
     f.mainText().setPlainText(QStringLiteral("a@example.com b@example.com A@EXAMPLE.COM c@example.com"));
     struct Seen {
         bool stopShown, startShown, stopItemShown, startItemShown;
+        QWidget* atStartsPlace; // the button a click where Start was would reach
     };
     std::vector<Seen> seen;
+    const QPoint startsPlace = f.SpeedButton4->geometry().center();
     // Every yield of the run handles this timer's events; it samples the toolbar.
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        seen.push_back(
-            {f.SpeedButton5->isVisible(), f.SpeedButton4->isVisible(), f.N9->isVisible(), f.N8->isVisible()});
+        seen.push_back({f.SpeedButton5->isVisible(), f.SpeedButton4->isVisible(), f.N9->isVisible(),
+                        f.N8->isVisible(), f.Panel1->childAt(startsPlace)});
     });
     sampler.start(0);
     QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
@@ -249,8 +251,9 @@ TEST_F(MainWindow, StopStandsInStartsPlaceUntilTheFirstAddressIsListed) {
     for (const Seen& s : seen) {
         EXPECT_TRUE(s.stopShown && s.stopItemShown);
         EXPECT_FALSE(s.startShown || s.startItemShown);
-        EXPECT_EQ(f.SpeedButton5->geometry().intersects(f.SpeedButton4->geometry()), true);
+        EXPECT_EQ(s.atStartsPlace, f.SpeedButton5);
     }
+    EXPECT_EQ(f.Panel1->childAt(startsPlace), f.SpeedButton4);
     EXPECT_TRUE(f.SpeedButton4->isVisible());
     EXPECT_FALSE(f.SpeedButton5->isVisible());
     EXPECT_EQ(f.ListView1->model()->rowCount(), 3);
@@ -481,6 +484,19 @@ TEST_F(MainWindow, DroppedFilesLoadInOrderUntilOneCannotBeRead) {
               "Не удалось прочитать файл «" + dir.filePath("folder.txt") + "»: это папка.");
     EXPECT_EQ(f.mainText().plainText(), QStringLiteral("notes text"));
     EXPECT_TRUE(f.collector().foundAddresses().isEmpty());
+}
+
+// A new document lets go of the last run's copy of the old one: only the test's own
+// reference to the old text is left.
+TEST_F(MainWindow, ANewDocumentReleasesTheLastRunsText) {
+    TForm1& f = make();
+    f.FormDropFiles({file(QStringLiteral("first.txt"), "ann@example.com")});
+    f.N8Click();
+    ASSERT_EQ(f.collector().foundAddresses(), QStringList{QStringLiteral("ann@example.com")});
+    const QString old = f.mainText().plainText();
+    f.FormDropFiles({file(QStringLiteral("second.txt"), "bob@example.com")});
+    EXPECT_TRUE(old.isDetached());
+    EXPECT_EQ(f.collector().foundAddresses(), QStringList{QStringLiteral("ann@example.com")});
 }
 
 // The system hands a drop to the innermost widget under the mouse that takes drops; the

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -27,6 +28,11 @@ using namespace ravelin;
 using ravelin::test::TestHttpServer;
 
 namespace {
+
+// The warnings as the user reads them.
+const QString kNoAddress = QStringLiteral("Укажите http адрес для сканирования!");
+const QString kBadAddress = QStringLiteral("Адрес указан в неверном формате!Введите адрес через http://");
+const QString kEmptyList = QStringLiteral("Внимание! Список ссылок пуст!");
 
 TestHttpServer::Reply site(const QByteArray& request) {
     const QByteArray target = TestHttpServer::target(request);
@@ -142,17 +148,15 @@ TEST_F(InternetWindow, OpensWithTheRememberedValuesAndWritesThemBackOnEveryClose
 }
 
 TEST_F(InternetWindow, RefusedAddressIsWarnedAndTheOldTextScanned) {
-    const QString noAddress = "Укажите http адрес для сканирования!";
-    const QString badAddress = "Адрес указан в неверном формате!Введите адрес через http://";
     struct Case {
         QString address;
         QString warning;
     } cases[] = {
-        {"", noAddress},
-        {" \t ", noAddress},
-        {"HTTP://host.qq/", badAddress},
-        {"https://host.qq/", badAddress},
-        {" https://host.qq/", badAddress},
+        {"", kNoAddress},
+        {" \t ", kNoAddress},
+        {"HTTP://host.qq/", kBadAddress},
+        {"https://host.qq/", kBadAddress},
+        {" https://host.qq/", kBadAddress},
     };
     for (const Case& c : cases) {
         MessageBox::clearShown();
@@ -229,7 +233,7 @@ TEST_F(InternetWindow, EmptyLinkListIsRefusedAndTheWindowStays) {
     form3.urls_item->setChecked(true);
     setLinks({});
     EXPECT_FALSE(whileOpen([&] { form3.Button1->click(); }));
-    EXPECT_EQ(warnings(), QStringList{scanText::kEmptyList});
+    EXPECT_EQ(warnings(), QStringList{kEmptyList});
     EXPECT_TRUE(form1.collector().foundAddresses().isEmpty());
     EXPECT_TRUE(form3.pro->isHidden());
 }
@@ -424,6 +428,23 @@ TEST(InternetWindowSettings, ModeSurvivesARestartOnlyThroughTheCloseBox) {
     EXPECT_TRUE(test::readAll(dir.filePath("settings.ini")).contains("Check=3"));
     EXPECT_EQ(exits, 4);
     ProcessExit::setRecorder({});
+}
+
+// A remembered address longer than the field opens at its start, where the scheme and
+// the site are; the two modes' pictures are alike in size.
+TEST_F(InternetWindow, ALongAddressOpensAtItsStartBesidePicturesOfOneSize) {
+    form1.remembered().pat = QStringLiteral("http://ravelin.example/") + QString(200, u'a');
+    bool opened = false;
+    whileOpen([&] {
+        opened = true;
+        EXPECT_EQ(form3.Edit1->cursorPosition(), 0);
+        const QPixmap single = form3.Image1->pixmap();
+        const QPixmap list = form3.Image3->pixmap();
+        EXPECT_EQ(single.deviceIndependentSize(), QSizeF(32, 32));
+        EXPECT_EQ(list.deviceIndependentSize(), single.deviceIndependentSize());
+        EXPECT_EQ(form3.Image1->size(), form3.Image3->size());
+    });
+    EXPECT_TRUE(opened);
 }
 
 } // namespace
