@@ -80,7 +80,7 @@ QStringList HtmlExportLines(const QStringList& uniqueAddresses, qsizetype foundC
 QByteArray HtmlExportBytes(const QStringList& uniqueAddresses, qsizetype foundCount) {
     QStringEncoder encoder("windows-1251");
     if (!encoder.isValid())
-        throw Error(QStringLiteral("The windows-1251 encoding is not available"));
+        throw Error(QStringLiteral("Кодировка windows-1251 недоступна"));
     QByteArray bytes;
     for (const QString& line : HtmlExportLines(uniqueAddresses, foundCount)) {
         bytes += encoder.encode(line);

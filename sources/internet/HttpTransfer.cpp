@@ -111,7 +111,9 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 QString seconds(std::chrono::milliseconds ms) {
     if (ms.count() % 1000 == 0)
         return QStringLiteral("%1 с").arg(ms.count() / 1000);
-    return QStringLiteral("%1 с").arg(double(ms.count()) / 1000.0, 0, 'g', 3);
+    // With the decimal comma of Russian.
+    return QStringLiteral("%1 с").arg(
+        QString::number(double(ms.count()) / 1000.0, 'g', 3).replace(u'.', u','));
 }
 
 QString failureReason(CURLcode code, const Transfer& t, const HttpSettings& settings) {

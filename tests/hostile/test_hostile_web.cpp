@@ -109,8 +109,8 @@ void expectFailures(Client& client, Get get, const RawServer& server, const std:
 // Every misbehaviour both clients meet alike, with the redirect loop, where they differ.
 std::vector<Case> failuresWith(Case loop) {
     return {
-        {"/silent", "0.5 с"},
-        {"/trickle-head", "0.5 с"},
+        {"/silent", "0,5 с"},
+        {"/trickle-head", "0,5 с"},
         {"/trickle-body", "медленно", "a"},
         {"/endless", "64 КБ"},
         {"/endless-chunked", "64 КБ"},

@@ -202,7 +202,7 @@ TEST_F(InternetWindow, AddressThatCannotBeFetchedIsWarnedByNameAndReason) {
         QString address;
         QString reason;
     } cases[] = {
-        {server.url("/silent"), "сервер ничего не присылает дольше 0.5 с"},
+        {server.url("/silent"), "сервер ничего не присылает дольше 0,5 с"},
         {"http://127.0.0.1:1/page", "не удалось соединиться с сервером"},
         {"http://no-such-host.invalid/", "сервер не найден"},
     };

@@ -185,7 +185,7 @@ TEST(LinkClient, FailsWhatItDoesNotServe) {
         {server.url("/broken"), "500"},
         {"https://127.0.0.1:" + QString::number(server.port()) + "/ok", "http://"},
         {"ftp://127.0.0.1/ok", "http://"},
-        {server.url("/silent"), "0.7 с"},
+        {server.url("/silent"), "0,7 с"},
         {server.url("/big"), "4 КБ"},
         {server.url("/big-chunked"), "4 КБ"},
         {"http://127.0.0.1:1/ok", "соединиться"},
