@@ -189,7 +189,10 @@ int PlainTextViewer::laidOutRows(qsizetype i) {
 }
 
 int PlainTextViewer::estimatedRows(qsizetype i) const {
-    const qsizetype length = paragraphEnd(i) - starts_[size_t(i)];
+    // The line break counts as a character: an estimate need not read the text.
+    const size_t next = size_t(i) + 1;
+    const qsizetype end = next < starts_.size() ? starts_[next] : (text_ ? text_->size() : 0);
+    const qsizetype length = end - starts_[size_t(i)];
     if (length <= charsPerRow_)
         return 1;
     return int(std::min<double>(UINT16_MAX, std::ceil(double(length) / charsPerRow_)));
