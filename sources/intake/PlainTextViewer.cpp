@@ -425,8 +425,10 @@ void PlainTextViewer::paintEvent(QPaintEvent* event) {
     if (!text_)
         return;
     QPainter painter(viewport());
-    const QRectF clip = event->rect();
     const int height = viewport()->height();
+    // The top margin stays clear of the row scrolled away above it.
+    const QRectF clip = QRectF(event->rect()).intersected(QRectF(0, kMargin, viewport()->width(), height));
+    painter.setClipRect(clip);
     const int rowH = rowHeight();
     const qsizetype selStart = selectionStart();
     const qsizetype selEnd = selectionEnd();
