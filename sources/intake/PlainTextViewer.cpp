@@ -189,7 +189,10 @@ int PlainTextViewer::laidOutRows(qsizetype i) {
 }
 
 int PlainTextViewer::estimatedRows(qsizetype i) const {
-    const qsizetype length = paragraphEnd(i) - starts_[size_t(i)];
+    // The line break counts as a character: an estimate need not read the text.
+    const size_t next = size_t(i) + 1;
+    const qsizetype end = next < starts_.size() ? starts_[next] : (text_ ? text_->size() : 0);
+    const qsizetype length = end - starts_[size_t(i)];
     if (length <= charsPerRow_)
         return 1;
     return int(std::min<double>(UINT16_MAX, std::ceil(double(length) / charsPerRow_)));
@@ -422,8 +425,10 @@ void PlainTextViewer::paintEvent(QPaintEvent* event) {
     if (!text_)
         return;
     QPainter painter(viewport());
-    const QRectF clip = event->rect();
     const int height = viewport()->height();
+    // The top margin stays clear of the row scrolled away above it.
+    const QRectF clip = QRectF(event->rect()).intersected(QRectF(0, kMargin, viewport()->width(), height));
+    painter.setClipRect(clip);
     const int rowH = rowHeight();
     const qsizetype selStart = selectionStart();
     const qsizetype selEnd = selectionEnd();
