@@ -130,11 +130,11 @@ TEST_F(RavelinExtract, OverlongRunIsSkippedWithAMessage) {
 TEST_F(RavelinExtract, HelpVersionAndBadOptions) {
     const Outcome help = extract({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.startsWith("Usage: ravelin-extract [-u] [-c] [FILE...]"));
+    EXPECT_TRUE(help.out.startsWith("Usage: ravelin-extract [OPTION...] [FILE...]"));
     const Outcome version = extract({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("ravelin-extract (Ravelin) ")) << version.out.toStdString();
-    for (const char* bad : {"-x", "--unique", "--block-size=0"}) {
+    for (const char* bad : {"-x", "--uniq", "--block-size=0", "--format=xml", "-j0"}) {
         const Outcome r = extract({QString::fromLatin1(bad), file("a.txt", "a@b.c")});
         EXPECT_EQ(r.exitCode, 2) << bad;
         EXPECT_TRUE(r.out.isEmpty());
