@@ -3,8 +3,8 @@
 # one leaves its formats out (and says so in --help).
 find_package(PkgConfig QUIET)
 if(PKG_CONFIG_FOUND)
-  pkg_check_modules(RAVELIN_LIBARCHIVE QUIET IMPORTED_TARGET libarchive)
-  pkg_check_modules(RAVELIN_GMIME QUIET IMPORTED_TARGET gmime-3.0)
+  pkg_check_modules(RAVELIN_LIBARCHIVE QUIET IMPORTED_TARGET GLOBAL libarchive)
+  pkg_check_modules(RAVELIN_GMIME QUIET IMPORTED_TARGET GLOBAL gmime-3.0)
 endif()
 if(NOT RAVELIN_LIBARCHIVE_FOUND)
   find_package(LibArchive QUIET)

@@ -88,6 +88,8 @@ void AddressScanner::countLinesTo(std::size_t pos) {
 }
 
 void AddressScanner::scan(bool last) {
+    if (!buffer_)
+        space(); // the matcher wants a real pointer, also for no text
     std::string_view text(buffer_.get(), filled_);
     std::size_t skipped = 0;
     if (skipping_) {

@@ -29,7 +29,7 @@ struct FileHandle {
 class Worker {
 public:
     explicit Worker(const Options& options)
-        : options_(options), scanner_(options.block, options.needsPositions()),
+        : scanner_(options.block, options.needsPositions()),
           reader_(scanner_, ReadLimits{options.maxMemberSize, options.maxRatio}) {}
 
     UnitResult process(const Input& input, const WorkUnit& unit) {
@@ -148,7 +148,6 @@ private:
         scanner_.finish();
     }
 
-    const Options& options_;
     AddressScanner scanner_;
     DocumentReader reader_;
 };
