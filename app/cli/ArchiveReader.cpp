@@ -7,8 +7,13 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 #endif
 
 namespace ravelin::cli {
@@ -105,6 +110,97 @@ private:
     std::uint64_t expanded_ = 0;
 };
 
+// Reads a source ahead on a thread of its own, so that expanding a compressed stream
+// and scanning its text share the cores. A failure of the source is handed over where
+// it happened, after the bytes read before it.
+class ReadAhead : public ByteSource {
+public:
+    explicit ReadAhead(ByteSource& inner) : inner_(inner), thread_([this] { run(); }) {}
+    ~ReadAhead() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    std::size_t read(char* to, std::size_t n) override {
+        while (pos_ == current_.size()) {
+            std::unique_lock lock(mutex_);
+            if (!current_.empty()) {
+                spare_.push_back(std::move(current_));
+                changed_.notify_all();
+            }
+            current_.clear();
+            pos_ = 0;
+            changed_.wait(lock, [&] { return !filled_.empty() || done_; });
+            if (filled_.empty()) {
+                if (failure_)
+                    std::rethrow_exception(failure_);
+                return 0;
+            }
+            current_ = std::move(filled_.front());
+            filled_.pop_front();
+        }
+        n = std::min(n, current_.size() - pos_);
+        std::memcpy(to, current_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    static constexpr std::size_t kDepth = 4;
+
+    void run() {
+        for (;;) {
+            std::string chunk;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || filled_.size() < kDepth; });
+                if (stop_)
+                    return;
+                if (!spare_.empty()) {
+                    chunk = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            chunk.resize(kChunk);
+            std::size_t n = 0;
+            std::exception_ptr failure;
+            try {
+                n = inner_.read(chunk.data(), kChunk);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            chunk.resize(n);
+            {
+                std::lock_guard lock(mutex_);
+                if (n > 0)
+                    filled_.push_back(std::move(chunk));
+                failure_ = failure;
+                done_ = n == 0;
+            }
+            changed_.notify_all();
+            if (n == 0)
+                return;
+        }
+    }
+
+    ByteSource& inner_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> filled_;
+    std::vector<std::string> spare_;
+    std::exception_ptr failure_;
+    bool done_ = false;
+    bool stop_ = false;
+    std::string current_;
+    std::size_t pos_ = 0;
+    std::thread thread_; // last: starts when everything else is ready
+};
+
 bool isXmlPart(std::string_view path) {
     return path.ends_with(".xml") || path.ends_with(".rels");
 }
@@ -174,8 +270,14 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const std::string& nam
         const bool bare = archive_format(a) == ARCHIVE_FORMAT_RAW;
         const std::string memberName = bare ? name : name + ":" + member;
         MemberSource data(a, client, reader.limits());
+        // A large member, or a compressed file whose size is not known, is expanded on
+        // a thread of its own while its text is scanned.
+        const bool large = bare || !archive_entry_size_is_set(entry) || archive_entry_size(entry) > (4 << 20);
         try {
-            if (!office) {
+            if (!office && large && reader.readAhead()) {
+                ReadAhead ahead(data);
+                reader.read(out, memberName, ahead, depth + 1);
+            } else if (!office) {
                 reader.read(out, memberName, data, depth + 1);
             } else if (isXmlPart(member)) {
                 const std::string xml = reader.readAll(data, {});

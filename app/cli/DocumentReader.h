@@ -103,6 +103,9 @@ public:
     // All of a source, up to the member limit.
     std::string readAll(ByteSource& source, std::string_view head);
     const ReadLimits& limits() const { return limits_; }
+    // Whether a large compressed member may be expanded on a thread of its own.
+    bool readAhead() const { return readAhead_; }
+    void setReadAhead(bool on) { readAhead_ = on; }
     static constexpr int kMaxDepth = 8;
 
 private:
@@ -113,6 +116,7 @@ private:
 
     AddressScanner& scanner_;
     ReadLimits limits_;
+    bool readAhead_ = false;
 };
 
 // Messages name a document and give the reason.

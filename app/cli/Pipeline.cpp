@@ -28,9 +28,11 @@ struct FileHandle {
 // Everything a thread needs, made once: the scanner's buffer is reused for every file.
 class Worker {
 public:
-    explicit Worker(const Options& options)
+    Worker(const Options& options, bool readAhead)
         : scanner_(options.block, options.needsPositions()),
-          reader_(scanner_, ReadLimits{options.maxMemberSize, options.maxRatio}) {}
+          reader_(scanner_, ReadLimits{options.maxMemberSize, options.maxRatio}) {
+        reader_.setReadAhead(readAhead);
+    }
 
     UnitResult process(const Input& input, const WorkUnit& unit) {
         UnitResult r;
@@ -218,6 +220,7 @@ std::vector<WorkUnit> PlanWork(const std::vector<Input>& inputs, std::uint64_t c
 
 void RunPipeline(const Options& options, const std::vector<Input>& inputs, Report& report) {
     unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const bool readAhead = jobs > 1;
     const std::vector<WorkUnit> units = PlanWork(inputs, std::uint64_t{16} * options.block, jobs);
     jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, units.size()));
     Progress progress(options.progress && IsTerminal(stderr));
@@ -232,7 +235,7 @@ void RunPipeline(const Options& options, const std::vector<Input>& inputs, Repor
     };
 
     if (jobs <= 1) {
-        Worker worker(options);
+        Worker worker(options, readAhead);
         for (const WorkUnit& unit : units)
             deliver(unit, worker.process(inputs[unit.input], unit));
         return;
@@ -251,7 +254,7 @@ void RunPipeline(const Options& options, const std::vector<Input>& inputs, Repor
     threads.reserve(jobs);
     for (unsigned t = 0; t < jobs; ++t) {
         threads.emplace_back([&] {
-            Worker worker(options);
+            Worker worker(options, readAhead);
             for (;;) {
                 const std::size_t i = next.fetch_add(1);
                 if (i >= units.size())
