@@ -32,18 +32,7 @@ fi
 gz="$work/corpus.txt.gz"
 [ -s "$gz" ] || { gzip -6 -c "$corpus" > "$gz.tmp" && mv "$gz.tmp" "$gz"; }
 
-best() {
-  local best=
-  for _ in $(seq "$rounds"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" > /dev/null
-    t1=$(date +%s%N)
-    local t=$(( (t1 - t0) / 1000 ))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
+. "$here/timing.sh"
 
 # One round of each first, so that every file is in the page cache.
 cat "$big" "$gz" > /dev/null
