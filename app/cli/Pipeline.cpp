@@ -188,6 +188,7 @@ public:
         shown_ = false;
     }
     static void clearFor(void* self) { static_cast<Progress*>(self)->clear(); }
+    bool enabled() const { return enabled_; }
 
 private:
     bool enabled_;
@@ -234,7 +235,8 @@ void RunPipeline(const Options& options, const std::vector<Input>& inputs, Repor
         progress.show();
     };
 
-    if (jobs <= 1) {
+    // One thread reads inline, unless the progress display needs the main thread free.
+    if (jobs <= 1 && !progress.enabled()) {
         Worker worker(options, readAhead);
         for (const WorkUnit& unit : units)
             deliver(unit, worker.process(inputs[unit.input], unit));
@@ -243,6 +245,7 @@ void RunPipeline(const Options& options, const std::vector<Input>& inputs, Repor
 
     // Workers take the pieces in order and may run ahead of the output by a window;
     // the results are printed strictly in order.
+    jobs = std::max(jobs, 1u);
     const std::size_t window = std::size_t{8} * jobs + 8;
     std::vector<std::unique_ptr<UnitResult>> results(units.size());
     std::atomic<std::size_t> next{0};

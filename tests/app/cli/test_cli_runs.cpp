@@ -162,3 +162,23 @@ TEST_F(Runs, BadInputIsNamedAndTheRestRead) {
         << r.err.toStdString();
 #endif
 }
+
+// A run longer than a second shows its progress on standard error when that is a
+// terminal (here the one `script` makes), and nothing otherwise.
+TEST(Progress, OnlyOnATerminal) {
+    const QString slow =
+        QStringLiteral("(echo a@b.cc; sleep 1.6; echo c@d.ee) | '%1' -c").arg(RAVELIN_EXTRACT_BIN);
+    QProcess terminal;
+    terminal.start(QStringLiteral("script"), {"-qec", slow, "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(30000));
+    const QByteArray shown = terminal.readAllStandardOutput();
+    EXPECT_TRUE(shown.contains(" files, ") && shown.contains(" addresses, ") && shown.contains(" MB/s"))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("2\r\n")) << shown.toStdString();
+
+    QProcess pipe;
+    pipe.start(QStringLiteral("sh"), {"-c", slow});
+    ASSERT_TRUE(pipe.waitForFinished(30000));
+    EXPECT_EQ(pipe.readAllStandardOutput(), "2\n");
+    EXPECT_TRUE(pipe.readAllStandardError().isEmpty());
+}
