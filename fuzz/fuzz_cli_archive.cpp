@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to ravelin-extract's archive glue, as a seekable source (a file)
-// and as a stream (standard input, a member of another archive), with small limits.
+// and as a stream (standard input, a member of another archive), with small limits,
+// with and without large members expanded on a thread of their own.
 #include "CliFuzzSupport.h"
 #include "DocumentReader.h"
 #include "Formats.h"
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxMemberSize = std::uint64_t{4} << 20;
     limits.ratioFloor = std::uint64_t{64} << 10;
     DocumentReader reader(scanner, limits);
+    reader.setReadAhead((mode & 16) != 0);
     UnitResult out;
     try {
         if (mode & 1) {

@@ -32,6 +32,27 @@ bool parseSize(std::string_view v, std::uint64_t& out) {
     return true;
 }
 
+// Words on lines of at most 88 characters.
+std::string wrapped(const std::string& text) {
+    std::string out;
+    std::size_t lineStart = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        if (out.size() > lineStart && out.size() - lineStart + (end - pos) + 1 > 88) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (out.size() > lineStart) {
+            out += ' ';
+        }
+        out.append(text, pos, end - pos);
+        pos = end + 1;
+    }
+    return out + "\n";
+}
+
 void printUsage() {
     std::printf(
         "Usage: %s [OPTION...] [FILE...]\n"
@@ -60,12 +81,15 @@ void printUsage() {
         "  --help                show this help and exit\n"
         "  --version             show the version and exit\n"
         "\n"
-        "Files are recognised by their content. Besides plain text this build reads: %s.\n"
+        "%s"
         "\n"
         "Exit status: 0 when an address was found, 1 when none was, 2 when an input could\n"
         "not be read (the reason goes to standard error; the other inputs are still read)\n"
         "or the output could not be written.\n",
-        kName, ReadableFormats().c_str());
+        kName,
+        wrapped("Files are recognised by their content. Besides plain text this build reads: " +
+                ReadableFormats() + ".")
+            .c_str());
 }
 
 int bad(const char* what, std::string_view value) {
