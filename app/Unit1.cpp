@@ -45,8 +45,13 @@ namespace {
 
 const QString kCaption = QStringLiteral("Ravelin");
 
+// Every picture comes in the sizes it is drawn at, rendered when the program was built.
 QIcon icon(const QString& name) {
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+    QIcon picture;
+    const QDir sizes(QStringLiteral(":/icons/") + name);
+    for (const QFileInfo& file : sizes.entryInfoList(QDir::Files))
+        picture.addFile(file.filePath());
+    return picture;
 }
 
 // Every row of the list shows the envelope picture left of its address. A proxy gives

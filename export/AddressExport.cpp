@@ -1,11 +1,11 @@
 #include "AddressExport.h"
 
 #include "Error.h"
+#include "Windows1251.h"
 
 #include <ravelin/Product.h>
 
 #include <QSaveFile>
-#include <QStringEncoder>
 
 namespace ravelin {
 namespace {
@@ -69,12 +69,9 @@ QStringList HtmlExportLines(const QStringList& uniqueAddresses, qsizetype foundC
 }
 
 QByteArray HtmlExportBytes(const QStringList& uniqueAddresses, qsizetype foundCount) {
-    QStringEncoder encoder("windows-1251");
-    if (!encoder.isValid())
-        throw Error(QStringLiteral("The windows-1251 encoding is not available"));
     QByteArray bytes;
     for (const QString& line : HtmlExportLines(uniqueAddresses, foundCount)) {
-        bytes += encoder.encode(line);
+        bytes += EncodeWindows1251(line);
         bytes += kLineEnd;
     }
     return bytes;

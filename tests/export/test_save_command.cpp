@@ -101,6 +101,7 @@ TEST_F(SaveCommandTest, UnwritableTargetReachesTheErrorReportAndKeepsTheOldFile)
     save(path("folder.txt"), kText);
     expectOnlyBox(MessageBox::Kind::Error, path("folder.txt"));
 
+    RAVELIN_SKIP_WITHOUT_FILE_SIZE_LIMIT();
     const QByteArray old = QByteArrayLiteral("old\r\n");
     ASSERT_TRUE(writeAll(path("page.html"), old));
     {
