@@ -35,10 +35,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-static void initResources() {
-    Q_INIT_RESOURCE(resources);
-}
-
 using namespace ravelin;
 
 namespace {
@@ -91,7 +87,6 @@ bool acceptedExtension(const QString& path) {
 } // namespace
 
 TForm1::TForm1(QWidget* parent, Locations locations) : QMainWindow(parent) {
-    initResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
     setWindowIcon(icon(QStringLiteral("ravelin")));
