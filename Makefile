@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test bench fuzz package format clean
+.PHONY: all deps build run test bench fuzz package format clean windows-deps windows windows-test
 
 all: build
 
@@ -41,6 +41,32 @@ fuzz: deps
 # The Debian package, build/default/ravelin_<version>_<arch>.deb.
 package: build
 	@cd build/default && cpack -G DEB
+
+# Windows: ravelin.exe cross-built with MinGW-w64 against the Windows SDK (Qt, libcurl;
+# unpacked from ../shared/windows-sdk or built by scripts/build-windows-sdk), then
+# build/windows/Ravelin-<version>-win64.zip and Ravelin-<version>-setup.exe.
+WINDOWS_ENV = RAVELIN_WINDOWS_SDK="$$(scripts/build-windows-sdk --prefix)"
+
+windows-deps:
+	@scripts/install-windows-deps
+	@scripts/build-windows-sdk
+
+windows: windows-deps
+	@$(WINDOWS_ENV) cmake --preset windows >/dev/null
+	@$(WINDOWS_ENV) cmake --build --preset windows -j $(JOBS)
+	@$(WINDOWS_ENV) scripts/package-windows build/windows
+
+# The widget-free tests under Wine, ravelin-extract.exe against the Linux build, and
+# the installed program under Wine and Xvfb.
+windows-test: windows
+	@$(WINDOWS_ENV) cmake --preset windows-test >/dev/null
+	@$(WINDOWS_ENV) cmake --build --preset windows-test -j $(JOBS)
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target ravelin-extract -j $(JOBS)
+	@$(WINDOWS_ENV) scripts/wine-run --init
+	@$(WINDOWS_ENV) ctest --preset windows-test -j $(JOBS)
+	@$(WINDOWS_ENV) scripts/windows-extract-compare build/default/app/ravelin-extract build/windows-test/app/ravelin-extract.exe
+	@$(WINDOWS_ENV) scripts/windows-gui-test build/windows
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

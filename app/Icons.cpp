@@ -1,15 +1,16 @@
 #include "Icons.h"
 
-static void initResources() {
-    Q_INIT_RESOURCE(resources);
-}
+#include <QDir>
+#include <QFileInfo>
 
 namespace ravelin {
 
 QIcon programIcon(const QString& name) {
-    static const bool loaded = (initResources(), true);
-    (void)loaded;
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+    QIcon picture;
+    const QDir sizes(QStringLiteral(":/icons/") + name);
+    for (const QFileInfo& file : sizes.entryInfoList(QDir::Files))
+        picture.addFile(file.filePath());
+    return picture;
 }
 
 } // namespace ravelin

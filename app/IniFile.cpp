@@ -1,4 +1,5 @@
 #include "IniFile.h"
+#include "Windows1251.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -115,10 +116,7 @@ QString decodeValue(QByteArrayView bytes, qsizetype byteLimit) {
     }
     if (cut)
         bytes = bytes.first(byteLimit);
-    QStringDecoder cp1251("windows-1251");
-    if (cp1251.isValid())
-        return cp1251.decode(bytes);
-    return QString::fromLatin1(bytes);
+    return DecodeWindows1251(bytes);
 }
 
 } // namespace

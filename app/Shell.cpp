@@ -1,7 +1,7 @@
 #include "Shell.h"
+#include "SystemShell.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QVariant>
 
 #include <cstdio>
@@ -24,7 +24,7 @@ void Shell::open(const QUrl& url) {
         shellRecorder()(url);
         return;
     }
-    QDesktopServices::openUrl(url);
+    openWithSystemShell(url);
 }
 
 void Shell::setRecorder(std::function<void(const QUrl&)> recorder) {

@@ -25,21 +25,11 @@ if(TARGET ravelin)
   # The icon theme's sizes, rendered from the program's own SVG icon at build time.
   set(icon_svg ${CMAKE_SOURCE_DIR}/app/icons/ravelin.svg)
   if(EXISTS ${icon_svg})
-    add_executable(ravelin_render_icon cmake/install/RenderIcon.cpp)
-    target_link_libraries(ravelin_render_icon PRIVATE Qt6::Gui Qt6::Svg ravelin_warnings)
+    include(${CMAKE_SOURCE_DIR}/cmake/RenderIcons.cmake)
     set(icon_sizes 16 22 24 32 48 64 128 256)
-    set(icon_dir ${install_staging}/icons)
-    set(icon_pngs)
-    foreach(size ${icon_sizes})
-      list(APPEND icon_pngs ${icon_dir}/${size}.png)
-    endforeach()
-    add_custom_command(OUTPUT ${icon_pngs}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
-      COMMAND ravelin_render_icon ${icon_svg} ${icon_dir} ${icon_sizes}
-      DEPENDS ravelin_render_icon ${icon_svg}
-      COMMENT "Rendering the program icon"
-      VERBATIM)
+    ravelin_render_svg(${icon_svg} ${install_staging}/icons icon_pngs SIZES ${icon_sizes})
     add_custom_target(ravelin_icons ALL DEPENDS ${icon_pngs})
+    set(icon_dir ${install_staging}/icons)
     foreach(size ${icon_sizes})
       install(FILES ${icon_dir}/${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
         RENAME ravelin.png)
@@ -65,7 +55,7 @@ if(TARGET ravelin-extract)
 endif()
 
 # The Debian package. Library dependencies are computed by dpkg-shlibdeps; what Qt
-# loads as plugins (the X11 platform, the SVG icon engine), Qt's Russian texts and the
+# loads as plugins (the X11 platform), Qt's Russian texts and the
 # openers of links, mail and the help file are named here, since no linked library
 # reveals them. A CHM viewer is recommended, so that a default install opens the help.
 set(CPACK_GENERATOR DEB)
@@ -82,6 +72,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${RAVELIN_SITE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-dejavu-core, xchm | kchmviewer")
 include(CPack)

@@ -2,11 +2,11 @@
 
 #include "Error.h"
 #include "FileError.h"
+#include "Windows1251.h"
 
 #include <ravelin/Product.h>
 
 #include <QSaveFile>
-#include <QStringEncoder>
 
 namespace ravelin {
 namespace {
@@ -78,12 +78,9 @@ QStringList HtmlExportLines(const QStringList& uniqueAddresses, qsizetype foundC
 }
 
 QByteArray HtmlExportBytes(const QStringList& uniqueAddresses, qsizetype foundCount) {
-    QStringEncoder encoder("windows-1251");
-    if (!encoder.isValid())
-        throw Error(QStringLiteral("Кодировка windows-1251 недоступна"));
     QByteArray bytes;
     for (const QString& line : HtmlExportLines(uniqueAddresses, foundCount)) {
-        bytes += encoder.encode(line);
+        bytes += EncodeWindows1251(line);
         bytes += kLineEnd;
     }
     return bytes;

@@ -1,7 +1,8 @@
 # PCRE2 (8- and 16-bit) as the reference engine of the matcher's tests, benchmarks and
 # fuzz target; the program itself never uses it. tests/extraction/Pcre2Reference.h
 # runs the address pattern with it.
-if(NOT TARGET ravelin_pcre2)
+# A cross build finds no PCRE2 for its target and goes without.
+if(NOT TARGET ravelin_pcre2 AND NOT CMAKE_CROSSCOMPILING)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(RAVELIN_PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8 libpcre2-16)
   add_library(ravelin_pcre2 INTERFACE)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Windows1251.h"
+
 #include <QByteArrayView>
 #include <QString>
 
 #include <map>
 #include <memory>
-
-class QStringDecoder;
 
 namespace ravelin {
 
@@ -22,8 +22,6 @@ QString DecodeText(QByteArrayView bytes);
 // True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF); `multiByte` tells whether any character took more than one byte.
 bool IsValidUtf8(QByteArrayView bytes, bool* multiByte = nullptr);
-// windows-1251 without depending on the platform's converters.
-QString DecodeWindows1251(QByteArrayView bytes);
 
 // Decodes 8-bit text in a Windows code page number (1250, 1251, 932, ...). Converters are
 // made once per code page; an unknown code page reads as windows-1252.
@@ -37,8 +35,17 @@ public:
     QString decode(int codePage, QByteArrayView bytes);
 
 private:
-    QStringDecoder* decoderFor(int codePage);
-    std::map<int, std::unique_ptr<QStringDecoder>> decoders_;
+    // The system's converters for the other code pages, one implementation per system.
+    class Converters {
+    public:
+        Converters();
+        ~Converters();
+        QString decode(int codePage, QByteArrayView bytes);
+
+    private:
+        std::map<int, std::shared_ptr<void>> state_;
+    };
+    Converters converters_;
 };
 
 } // namespace ravelin

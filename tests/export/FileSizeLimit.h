@@ -1,7 +1,27 @@
 #pragma once
 
+#if defined(_WIN32)
+
+#include <gtest/gtest.h>
+
+// Windows has no per-process limit on the size of files written; a test of a full disk
+// skips there.
+#define RAVELIN_SKIP_WITHOUT_FILE_SIZE_LIMIT() \
+    GTEST_SKIP() << "a full disk is simulated with a file size limit (setrlimit), which Windows lacks"
+
+namespace ravelin::test {
+// Never reached: the tests that use it skip first.
+struct FileSizeLimit {
+    explicit FileSizeLimit(long long) {}
+};
+} // namespace ravelin::test
+
+#else
+
 #include <csignal>
 #include <sys/resource.h>
+
+#define RAVELIN_SKIP_WITHOUT_FILE_SIZE_LIMIT() static_cast<void>(0)
 
 namespace ravelin::test {
 
@@ -9,11 +29,11 @@ namespace ravelin::test {
 // a read-only folder this stops root too, which is how CI runs.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(long long bytes) {
         getrlimit(RLIMIT_FSIZE, &old_);
         oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = old_;
-        limit.rlim_cur = bytes;
+        limit.rlim_cur = rlim_t(bytes);
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FileSizeLimit() {
@@ -29,3 +49,5 @@ private:
 };
 
 } // namespace ravelin::test
+
+#endif

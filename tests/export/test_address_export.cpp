@@ -74,6 +74,7 @@ TEST(AddressExport, ReplacesAnExistingFileWholly) {
 }
 
 TEST(AddressExport, FailedWriteThrowsWithReasonAndLeavesOldFileAndNoLeftovers) {
+    RAVELIN_SKIP_WITHOUT_FILE_SIZE_LIMIT();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.html"));
     const QByteArray old = QByteArrayLiteral("old\r\n");

@@ -102,6 +102,7 @@ TEST_F(SaveCommandTest, UnwritableTargetReachesTheErrorReportAndKeepsTheOldFile)
     expectOnlyBox(MessageBox::Kind::Error,
                   "Не удалось записать файл «" + path("folder.txt") + "»: это папка.");
 
+    RAVELIN_SKIP_WITHOUT_FILE_SIZE_LIMIT();
     const QByteArray old = QByteArrayLiteral("old\r\n");
     ASSERT_TRUE(writeAll(path("page.html"), old));
     {

@@ -17,6 +17,7 @@ using ravelin::test::writeAll;
 // with the target's name, the file it would have replaced is intact, and nothing is left
 // behind. Only a write with room for every byte succeeds.
 TEST(HostileExports, ADiskThatFillsAtAnyPointLeavesTheOldFileAndReportsTheTarget) {
+    RAVELIN_SKIP_WITHOUT_FILE_SIZE_LIMIT();
     QStringList rows;
     for (int i = 0; i < 50'000; ++i)
         rows << QStringLiteral("user%1@mail.example").arg(i);
@@ -40,7 +41,7 @@ TEST(HostileExports, ADiskThatFillsAtAnyPointLeavesTheOldFileAndReportsTheTarget
             ASSERT_TRUE(writeAll(path, old));
             QString error;
             try {
-                test::FileSizeLimit full{rlim_t(room)};
+                test::FileSizeLimit full{room};
                 format.save(path);
             } catch (const Error& e) {
                 error = e.message();

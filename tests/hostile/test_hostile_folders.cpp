@@ -13,7 +13,9 @@
 
 #include <functional>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 using namespace ravelin;
 using namespace std::chrono_literals;
@@ -71,7 +73,9 @@ struct HostileFolders : ::testing::Test {
 TEST_F(HostileFolders, AwkwardNamesAreScannedLikeAnyOther) {
     const QStringList names = {
         QStringLiteral("with  two spaces .txt"),
+#if !defined(_WIN32) // Windows allows neither quotes nor wildcards in names
         QStringLiteral("\"quoted\".txt"),
+#endif
         QStringLiteral("it's.txt"),
         QStringLiteral("Письмо директору.txt"),
         QStringLiteral("-starts-with-dash.txt"),
@@ -79,7 +83,9 @@ TEST_F(HostileFolders, AwkwardNamesAreScannedLikeAnyOther) {
         QStringLiteral("ends in dot..txt"),
         QStringLiteral("\u00e9\u0301 \U0001F4E7.txt"),
         QStringLiteral(" leading space.txt"),
+#if !defined(_WIN32)
         QStringLiteral("*?.txt"),
+#endif
     };
     QStringList expected;
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -108,6 +114,9 @@ TEST_F(HostileFolders, ADocumentThatCannotBeReadEndsTheRunKeepingWhatWasFound) {
              QFile::remove(t.path("b.txt"));
              QDir(t.dir.path()).mkdir("b.txt");
          }},
+    // Windows has no named pipes or devices in the file system, and its links are
+    // shortcut files that read like any other.
+#if !defined(_WIN32)
         {"replaced by a link to itself",
          [](HostileFolders& t) {
              QFile::remove(t.path("b.txt"));
@@ -123,6 +132,7 @@ TEST_F(HostileFolders, ADocumentThatCannotBeReadEndsTheRunKeepingWhatWasFound) {
              QFile::remove(t.path("b.txt"));
              QFile::link(QStringLiteral("/dev/zero"), t.path("b.txt"));
          }},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -60,7 +60,13 @@ TEST_F(RavelinExtract, UnreadableFilesAreNamedAndTheOthersStillRead) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "a@b.c\n");
     EXPECT_TRUE(r.err.contains((missing + ": No such file or directory").toUtf8())) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains((dir.path() + ": Is a directory").toUtf8())) << r.err.toStdString();
+    // The C library's own words: Windows' says a folder cannot be opened for reading.
+#if defined(_WIN32)
+    const char* folderReason = ": Permission denied";
+#else
+    const char* folderReason = ": Is a directory";
+#endif
+    EXPECT_TRUE(r.err.contains((dir.path() + folderReason).toUtf8())) << r.err.toStdString();
 }
 
 // Every block size puts the block boundaries somewhere else, also inside addresses;

@@ -67,6 +67,9 @@ struct FolderScanTest : ::testing::Test {
 } // namespace
 
 TEST(ListFolderDocuments, PatternsInOrderNamesByUpperCaseEachOnce) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "names equal but for case and a dangling symbolic link need a POSIX file system";
+#endif
     QTemporaryDir dir;
     for (const char* name : {"b.TXT", "a.txt", "_x.txt", ".hidden.txt", "A.Txt", "page.htm", "page.html",
                              "Page.HTML", "data.xml", "r.rtf", "notes.doc", "x.txt.bak", "txt", "listed.xml"})
@@ -133,6 +136,9 @@ TEST_F(FolderScanTest, AppendsEveryMatchOfEveryDocumentAfterTheListTwiceWhenRunT
 }
 
 TEST_F(FolderScanTest, UnreadableDocumentEndsTheRunKeepingWhatWasListed) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a listed name that cannot be opened is made with a dangling symbolic link, which Windows lacks";
+#endif
     makeFile(dir, QStringLiteral("a.txt"), "first@example.com");
     makeFile(dir, QStringLiteral("z.txt"), "never@example.com");
     // Root reads any file, but not one that is not there.

@@ -3,27 +3,23 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#endif
 
 namespace ravelin::memory {
 
 void tuneAllocator() {
-#if defined(__GLIBC__)
     // Blocks below 8 MB come from the heap and stay there for reuse; larger ones are
     // mapped on their own, so a growing main text moves without copying. Up to 32 MB of
     // free heap is kept rather than returned after each page. Setting either value also
     // stops the allocator from adjusting them itself.
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
-#endif
 }
 
 void preferLargePages(const void* block) {
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+#if defined(MADV_HUGEPAGE)
     constexpr std::size_t kWorthwhile = std::size_t(4) << 20;
     const std::size_t bytes = malloc_usable_size(const_cast<void*>(block));
     if (!block || bytes < kWorthwhile)

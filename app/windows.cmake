@@ -1,0 +1,31 @@
+# Windows only: each program carries a manifest and the program its icon. The manifest
+# makes UTF-8 the programs' code page, so that file names given on the command line and
+# opened through the C library keep their Cyrillic letters on the way to the system.
+if(NOT WIN32)
+  return()
+endif()
+enable_language(RC)
+
+set(win_dir ${CMAKE_CURRENT_BINARY_DIR}/windows)
+set(RC_MANIFEST ${CMAKE_CURRENT_SOURCE_DIR}/windows/ravelin.manifest)
+
+if(TARGET ravelin)
+  include(${PROJECT_SOURCE_DIR}/cmake/RenderIcons.cmake)
+  find_program(RAVELIN_ICOTOOL icotool REQUIRED)
+  ravelin_render_svg(${CMAKE_CURRENT_SOURCE_DIR}/icons/ravelin.svg ${win_dir}/icon ico_pngs SIZES 16 24 32 48 64 256)
+  add_custom_command(OUTPUT ${win_dir}/ravelin.ico
+    COMMAND ${RAVELIN_ICOTOOL} -c -o ${win_dir}/ravelin.ico ${ico_pngs}
+    DEPENDS ${ico_pngs}
+    VERBATIM)
+  set(RC_ICON_LINE "1 ICON \"${win_dir}/ravelin.ico\"")
+  configure_file(windows/program.rc.in ${win_dir}/ravelin.rc @ONLY)
+  set_source_files_properties(${win_dir}/ravelin.rc PROPERTIES OBJECT_DEPENDS "${win_dir}/ravelin.ico;${RC_MANIFEST}")
+  target_sources(ravelin PRIVATE ${win_dir}/ravelin.rc)
+endif()
+
+if(TARGET ravelin-extract)
+  set(RC_ICON_LINE "")
+  configure_file(windows/program.rc.in ${win_dir}/ravelin-extract.rc @ONLY)
+  set_source_files_properties(${win_dir}/ravelin-extract.rc PROPERTIES OBJECT_DEPENDS ${RC_MANIFEST})
+  target_sources(ravelin-extract PRIVATE ${win_dir}/ravelin-extract.rc)
+endif()
