@@ -251,6 +251,32 @@ TEST_F(MainTextViewTest, WheelAndKeysMoveByRowsAndStopAtTheLastLine) {
     EXPECT_EQ(plain().visibleRow(0), rows[0]);
 }
 
+TEST_F(MainTextViewTest, TheHandleOfShortLinesPointsAtTheLineOfItsRow) {
+    // One row per line: the bar's value is the line at the top, across blocks of lines
+    // and across appends.
+    const auto lines = [](int from, int to) {
+        QStringList out;
+        for (int i = from; i < to; ++i)
+            out << QStringLiteral("line %1").arg(i);
+        return out.join(QLatin1Char('\n'));
+    };
+    text_.setPlainText(lines(0, 1000));
+    QApplication::processEvents();
+    QScrollBar* bar = plain().verticalScrollBar();
+    const int page = plain().visibleRows();
+    for (int round = 0; round < 2; ++round) {
+        const int count = round == 0 ? 1000 : 3000;
+        EXPECT_EQ(bar->maximum(), count - page);
+        for (const int value : {1, 63, 64, 65, 127, 128, 129, 500, 998 - page, count - page - 1}) {
+            bar->setValue(value);
+            EXPECT_EQ(plain().visibleRow(0), QStringLiteral("line %1").arg(value));
+        }
+        text_.append(lines(1000, 2000));
+        text_.append(lines(2000, 3000));
+        QApplication::processEvents();
+    }
+}
+
 namespace {
 
 QRect handleOf(QScrollBar* bar, QStyle::SubControl part = QStyle::SC_ScrollBarSlider) {
