@@ -302,8 +302,18 @@ TEST_F(RussianInterface, TheSystemDialogs) {
         whenOpened([&](QWidget* window) {
             seen = true;
             expectRussian(window, dialog.title);
-            if (dialog.filters.isEmpty())
+            if (dialog.filters.isEmpty()) {
+                // The folder browser lists folders only: each is called a folder in Russian.
+                auto* view = window->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+                ASSERT_NE(view, nullptr);
+                const QAbstractItemModel* model = view->model();
+                const QModelIndex root = view->rootIndex();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) > 0; }));
+                for (int row = 0; row < model->rowCount(root); ++row)
+                    EXPECT_EQ(model->index(row, 2, root).data().toString(), QStringLiteral("Папка"))
+                        << model->index(row, 0, root).data().toString().toStdString();
                 return;
+            }
             auto* types = window->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             ASSERT_NE(types, nullptr);
             QStringList shown;
