@@ -7,11 +7,40 @@
 #include <QTranslator>
 
 #include <memory>
+#include <utility>
 
 namespace ravelin {
+namespace {
+
+// The few texts of Qt's file dialogs that Qt's Russian catalogue lacks: the kinds of
+// entry in the dialog's "Тип" column. Asked before the catalogue; anything else it
+// leaves to the catalogue.
+class MissingQtTexts : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                      int /*n*/) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const std::pair<const char*, QString> texts[] = {
+            {"Folder", QStringLiteral("Папка")},
+            {"Drive", QStringLiteral("Диск")},
+            {"File", QStringLiteral("Файл")},
+            {"%1 File", QStringLiteral("Файл %1")},
+        };
+        for (const auto& [english, russian] : texts)
+            if (qstrcmp(source, english) == 0)
+                return russian;
+        return {};
+    }
+};
+
+} // namespace
 
 QString installQtTranslation(const QString& programFolder) {
     static std::unique_ptr<QTranslator> installed;
+    static MissingQtTexts missing;
+    QCoreApplication::removeTranslator(&missing);
     if (installed) {
         QCoreApplication::removeTranslator(installed.get());
         installed.reset();
@@ -24,6 +53,7 @@ QString installQtTranslation(const QString& programFolder) {
         if (!translator->load(name, folder))
             continue;
         QCoreApplication::installTranslator(translator.get());
+        QCoreApplication::installTranslator(&missing);
         installed = std::move(translator);
         return installed->filePath();
     }

@@ -150,8 +150,24 @@ QStringList unnamedControls(QWidget* window, const QWidget* mainText = nullptr) 
     return unnamed;
 }
 
+bool isOpen(QWidget* window) {
+    return QApplication::activePopupWidget() == window || QApplication::activeModalWidget() == window;
+}
+
+// Presses Esc as the user does: on X11 through the window system, so that the key goes
+// wherever the focus really is; elsewhere straight to the window.
+void pressEsc(QWidget* window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        return;
+    }
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    (void)QTest::qWaitFor([window] { return !isOpen(window); }, 3000); // the caller checks
+}
+
 // Runs `inspect` on the next window to open over the current one (a modal dialog, a
-// message box or a popup menu), then closes it with Esc unless `inspect` closed it.
+// message box or a popup menu), then presses Esc unless `inspect` closed it; Esc must
+// close it.
 void whenOpened(std::function<void(QWidget*)> inspect) {
     QWidget* const before = QApplication::activeModalWidget();
     auto* poll = new QTimer;
@@ -166,8 +182,13 @@ void whenOpened(std::function<void(QWidget*)> inspect) {
         poll->deleteLater();
         QTest::qWait(50); // lets it lay itself out
         inspect(opened);
-        if (QApplication::activePopupWidget() == opened || QApplication::activeModalWidget() == opened)
-            QTest::keyClick(opened, Qt::Key_Escape);
+        if (!isOpen(opened))
+            return;
+        pressEsc(opened);
+        if (isOpen(opened)) {
+            ADD_FAILURE() << "Esc does not close " << opened->windowTitle().toStdString();
+            opened->close();
+        }
     });
     poll->start();
 }
@@ -281,8 +302,18 @@ TEST_F(RussianInterface, TheSystemDialogs) {
         whenOpened([&](QWidget* window) {
             seen = true;
             expectRussian(window, dialog.title);
-            if (dialog.filters.isEmpty())
+            if (dialog.filters.isEmpty()) {
+                // The folder browser lists folders only: each is called a folder in Russian.
+                auto* view = window->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+                ASSERT_NE(view, nullptr);
+                const QAbstractItemModel* model = view->model();
+                const QModelIndex root = view->rootIndex();
+                EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) > 0; }));
+                for (int row = 0; row < model->rowCount(root); ++row)
+                    EXPECT_EQ(model->index(row, 2, root).data().toString(), QStringLiteral("Папка"))
+                        << model->index(row, 0, root).data().toString().toStdString();
                 return;
+            }
             auto* types = window->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             ASSERT_NE(types, nullptr);
             QStringList shown;
