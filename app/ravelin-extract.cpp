@@ -3,6 +3,7 @@
 // bounded memory.
 
 #include "AddressMatcher.h"
+#include "Utf8CommandLine.h"
 
 #include <ravelin/Product.h>
 
@@ -227,8 +228,12 @@ int parse(int argc, char** argv, Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> arguments = ravelin::Utf8Arguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& a : arguments)
+        utf8Argv.push_back(a.data());
     Options options;
-    if (const int status = parse(argc, argv, options); status >= 0)
+    if (const int status = parse(argc, utf8Argv.data(), options); status >= 0)
         return status;
 
     setBinary(stdout);
@@ -237,7 +242,7 @@ int main(int argc, char** argv) {
     bool failed = false;
     for (const std::string& name : options.files) {
         const bool isStdin = name == "-";
-        std::FILE* in = isStdin ? stdin : std::fopen(name.c_str(), "rb");
+        std::FILE* in = isStdin ? stdin : ravelin::OpenUtf8File(name, "rb");
         const char* shown = isStdin ? "(standard input)" : name.c_str();
         if (!in) {
             std::fprintf(stderr, "%s: %s: %s\n", kName, shown, std::strerror(errno));

@@ -1,0 +1,14 @@
+#include "Utf8CommandLine.h"
+
+// The bytes of the arguments are the names the system knows.
+namespace ravelin {
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::FILE* OpenUtf8File(const std::string& name, const char* mode) {
+    return std::fopen(name.c_str(), mode);
+}
+
+} // namespace ravelin
