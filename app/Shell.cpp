@@ -27,7 +27,9 @@ void Shell::open(const QUrl& url) {
     openWithSystemShell(url);
 }
 
-void Shell::setRecorder(std::function<void(const QUrl&)> recorder) { shellRecorder() = std::move(recorder); }
+void Shell::setRecorder(std::function<void(const QUrl&)> recorder) {
+    shellRecorder() = std::move(recorder);
+}
 
 void ProcessExit::now(int code) {
     if (exitRecorder()) {
@@ -43,8 +45,12 @@ void ProcessExit::now(int code) {
     std::_Exit(code);
 }
 
-void ProcessExit::setRecorder(std::function<void(int)> recorder) { exitRecorder() = std::move(recorder); }
+void ProcessExit::setRecorder(std::function<void(int)> recorder) {
+    exitRecorder() = std::move(recorder);
+}
 
-bool ProcessExit::isRecording() { return static_cast<bool>(exitRecorder()); }
+bool ProcessExit::isRecording() {
+    return static_cast<bool>(exitRecorder());
+}
 
 } // namespace ravelin
