@@ -15,7 +15,8 @@ namespace ravelin {
 void openWithSystemShell(const QUrl& url) {
     const QString target =
         url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString(QUrl::FullyEncoded);
-    ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(target.utf16()), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(target.utf16()), nullptr, nullptr,
+                  SW_SHOWNORMAL);
 }
 
 } // namespace ravelin

@@ -21,7 +21,14 @@ add_library(ravelin_cli STATIC
   cli/OfficeText.h cli/OfficeText.cpp
   cli/Report.h cli/Report.cpp
   cli/Pipeline.h cli/Pipeline.cpp
+  cli/Utf8CommandLine.h
 )
+# Arguments and file names in UTF-8 on every system, one file per system.
+if(WIN32)
+  target_sources(ravelin_cli PRIVATE cli/Utf8CommandLine_win.cpp)
+else()
+  target_sources(ravelin_cli PRIVATE cli/Utf8CommandLine_posix.cpp)
+endif()
 target_include_directories(ravelin_cli PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/cli)
 target_link_libraries(ravelin_cli PUBLIC ravelin_extraction ravelin_intake ravelin_product Qt6::Core
   PRIVATE ravelin_warnings)

@@ -5,9 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace ravelin::cli {
+
+// Names are UTF-8 on Windows (the arguments come through the wide-character API) and the
+// system's own bytes elsewhere; these turn them into paths and back without the ANSI code
+// page, which would lose every letter it lacks.
+std::filesystem::path NativePath(const std::string& name);
+std::string NameOf(const std::filesystem::path& path);
 
 // A file descriptor opened for reading, or -1 with errno set.
 int OpenForReading(const std::string& path);

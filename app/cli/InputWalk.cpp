@@ -1,5 +1,7 @@
 #include "InputWalk.h"
 
+#include "FileAccess.h"
+
 #include "TextDecoding.h"
 
 #include <algorithm>
@@ -29,13 +31,14 @@ public:
             return;
         }
         std::error_code ec;
-        const fs::file_status status = fs::status(path, ec);
+        const fs::path native = NativePath(path);
+        const fs::file_status status = fs::status(native, ec);
         if (options_.recursive && !ec && fs::is_directory(status)) {
-            folder(fs::path(path), path);
+            folder(native, path);
             return;
         }
         // Everything else is opened as a file, and fails there with the system's reason.
-        file(fs::path(path), path, ec ? 0 : fileSize(path));
+        file(native, path, ec ? 0 : fileSize(native));
     }
 
 private:
@@ -47,7 +50,7 @@ private:
 
     void file(const fs::path& path, const std::string& bytes, std::uint64_t size) {
         Input in;
-        in.path = path.string();
+        in.path = NameOf(path);
         bool valid = true;
         in.shown = ShownName(bytes, &valid);
         in.badName = !valid;
@@ -76,7 +79,7 @@ private:
         std::string canonical;
         if (options_.followLinks) {
             std::error_code ec;
-            canonical = fs::canonical(path, ec).string();
+            canonical = NameOf(fs::canonical(path, ec));
             if (!ec) {
                 if (std::find(ancestors_.begin(), ancestors_.end(), canonical) != ancestors_.end()) {
                     failure(shown,
@@ -104,7 +107,7 @@ private:
             const fs::directory_entry& e = *it;
             std::error_code typeEc;
             const fs::file_status own = e.symlink_status(typeEc);
-            entries.push_back({e.path().filename().string(), e.path(), fs::is_symlink(own), own.type()});
+            entries.push_back({NameOf(e.path().filename()), e.path(), fs::is_symlink(own), own.type()});
         }
         if (ec) {
             failure(shown, reasonOf(ec));

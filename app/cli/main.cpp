@@ -6,13 +6,21 @@
 #include "InputWalk.h"
 #include "Pipeline.h"
 #include "Report.h"
+#include "Utf8CommandLine.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     using namespace ravelin::cli;
+    // UTF-8 on every system, so that names with letters outside the ANSI code page survive.
+    std::vector<std::string> arguments = ravelin::Utf8Arguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& a : arguments)
+        utf8Argv.push_back(a.data());
     Options options;
-    if (const int status = ParseCommandLine(argc, argv, options); status >= 0)
+    if (const int status = ParseCommandLine(argc, utf8Argv.data(), options); status >= 0)
         return status;
 
     SetBinary(stdout);

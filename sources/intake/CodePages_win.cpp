@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-
 // The system's own code pages (MultiByteToWideChar): Qt's converters there know only
 // UTF-8, UTF-16 and Latin-1.
 namespace ravelin {
@@ -23,8 +22,8 @@ QString CodePageDecoder::Converters::decode(int codePage, QByteArrayView bytes) 
         const int wide = MultiByteToWideChar(UINT(codePage), 0, bytes.data() + from, n, nullptr, 0);
         const qsizetype at = out.size();
         out.resize(at + wide);
-        MultiByteToWideChar(UINT(codePage), 0, bytes.data() + from, n, reinterpret_cast<wchar_t*>(out.data() + at),
-                            wide);
+        MultiByteToWideChar(UINT(codePage), 0, bytes.data() + from, n,
+                            reinterpret_cast<wchar_t*>(out.data() + at), wide);
     };
     // The API takes int sizes: large inputs go in pieces, each ending after a whole
     // character. A lead byte whose trail byte is missing shows nothing, as with the

@@ -6,7 +6,7 @@
 
 // Windows has no per-process limit on the size of files written; a test of a full disk
 // skips there.
-#define RAVELIN_SKIP_WITHOUT_FILE_SIZE_LIMIT() \
+#define RAVELIN_SKIP_WITHOUT_FILE_SIZE_LIMIT()                                                               \
     GTEST_SKIP() << "a full disk is simulated with a file size limit (setrlimit), which Windows lacks"
 
 namespace ravelin::test {

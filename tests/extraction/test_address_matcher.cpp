@@ -1,5 +1,5 @@
 #include "AddressMatcher.h"
-#include "BlockScan.h"
+#include "MatcherTests.h"
 
 #include <QString>
 
@@ -8,6 +8,7 @@
 #include <string>
 
 using namespace ravelin;
+using ravelin::test::scanWholeInBlocks;
 
 namespace {
 struct Case {
@@ -15,13 +16,6 @@ struct Case {
     std::vector<std::string> matches;
 };
 
-// Reads in blocks, and checks that the whole text was used up.
-std::vector<AddressSpan> scanInBlocks(std::string_view text, std::size_t block) {
-    std::size_t keptTo = 0;
-    auto out = ravelin::test::scanInBlocks(text, block, &keptTo);
-    EXPECT_EQ(keptTo, text.size());
-    return out;
-}
 } // namespace
 
 TEST(AddressMatcher, LeftmostFirstCases) {
@@ -101,5 +95,5 @@ TEST(AddressMatcher, LongStretchesOfAddressCharacters) {
     EXPECT_TRUE(out.empty());
     // A run without "@" may still become a local part: all of it is kept.
     EXPECT_EQ(ScanAddressBlock("x " + dots, false, out), 2u);
-    EXPECT_EQ(scanInBlocks(dots + "@x.y", 65536), tail);
+    EXPECT_EQ(scanWholeInBlocks(dots + "@x.y", 65536), tail);
 }

@@ -1,6 +1,7 @@
 // The matcher against PCRE2 running the same pattern. A build without PCRE2 for its
 // target (the Windows cross build) leaves these out; the matcher's own tables still run.
 #include "AddressMatcher.h"
+#include "MatcherTests.h"
 #include "Pcre2Reference.h"
 
 #include <QDir>
@@ -15,17 +16,11 @@
 using namespace ravelin;
 using ravelin::test::Pcre2Reference16;
 using ravelin::test::Pcre2Reference8;
+using ravelin::test::scanWholeInBlocks;
 
 namespace {
 std::u16string toU16(const QString& s) {
     return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
-}
-
-std::vector<AddressSpan> scanInBlocks(std::string_view text, std::size_t block) {
-    std::size_t keptTo = 0;
-    auto out = ravelin::test::scanInBlocks(text, block, &keptTo);
-    EXPECT_EQ(keptTo, text.size());
-    return out;
 }
 } // namespace
 
@@ -59,7 +54,7 @@ TEST(AddressMatcher, AgreesWithPcre2OnRandomStrings) {
         const auto expected8 = pcre8.findAll(text8);
         const auto expected16 = pcre16.findAll(text16);
         const bool ok = FindAddresses(text8) == expected8 && FindAddresses(text16) == expected16 &&
-                        scanInBlocks(text8, blockSize(rng)) == expected8;
+                        scanWholeInBlocks(text8, blockSize(rng)) == expected8;
         if (!ok) {
             ++failures;
             ADD_FAILURE() << "differs from PCRE2 on: " << testing::PrintToString(text8);
@@ -86,10 +81,9 @@ TEST(AddressMatcher, AgreesWithPcre2OnTextFromTheMachine) {
     const auto expected8 = Pcre2Reference8().findAll(corpus);
     ASSERT_GT(expected8.size(), 100u);
     EXPECT_EQ(FindAddresses(corpus), expected8);
-    EXPECT_EQ(scanInBlocks(corpus, 4093), expected8);
+    EXPECT_EQ(scanWholeInBlocks(corpus, 4093), expected8);
 
     const std::u16string wide =
         toU16(QString::fromUtf8(corpus.data(), static_cast<qsizetype>(corpus.size())));
     EXPECT_EQ(FindAddresses(wide), Pcre2Reference16().findAll(wide));
 }
-

@@ -164,6 +164,10 @@ TEST_F(HostileFolders, ADocumentThatCannotBeReadEndsTheRunKeepingWhatWasFound) {
 
 // A folder of many documents: listed and scanned in time that grows with their number.
 TEST_F(HostileFolders, TwentyThousandDocumentsAreScannedInLinearTime) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "under Wine, making and removing 25,000 files takes many minutes; the scan's growth is "
+                    "measured on Linux";
+#endif
     const int counts[] = {5'000, 20'000};
     std::chrono::milliseconds times[2];
     for (int round = 0; round < 2; ++round) {

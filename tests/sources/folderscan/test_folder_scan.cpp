@@ -137,7 +137,8 @@ TEST_F(FolderScanTest, AppendsEveryMatchOfEveryDocumentAfterTheListTwiceWhenRunT
 
 TEST_F(FolderScanTest, UnreadableDocumentEndsTheRunKeepingWhatWasListed) {
 #if defined(_WIN32)
-    GTEST_SKIP() << "a listed name that cannot be opened is made with a dangling symbolic link, which Windows lacks";
+    GTEST_SKIP()
+        << "a listed name that cannot be opened is made with a dangling symbolic link, which Windows lacks";
 #endif
     makeFile(dir, QStringLiteral("a.txt"), "first@example.com");
     makeFile(dir, QStringLiteral("z.txt"), "never@example.com");
