@@ -146,7 +146,7 @@ TEST_F(HelpFileTest, HoldsEveryPageWhole) {
     const QStringList pages = QStringLiteral(RAVELIN_HELP_PAGES).split(u',');
     ASSERT_TRUE(pages.contains(QStringLiteral("index.htm")));
     for (const QString& page : pages) {
-        const auto it = entries.find("/" + page.toStdString());
+        const auto it = entries.find((u'/' + page).toStdString());
         ASSERT_NE(it, entries.end()) << page.toStdString();
         const QFileInfo staged(QDir(QStringLiteral(RAVELIN_HELP_STAGE)).filePath(page));
         EXPECT_GT(it->second.length, 0u) << page.toStdString();
