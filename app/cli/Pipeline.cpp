@@ -5,7 +5,6 @@
 #include "FileAccess.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -244,11 +243,14 @@ void RunPipeline(const Options& options, const std::vector<Input>& inputs, Repor
     }
 
     // Workers take the pieces in order and may run ahead of the output by a window;
-    // the results are printed strictly in order.
+    // the results are printed strictly in order. Small files are taken a few at a time
+    // and handed over together, so that a tree of thousands costs few wake-ups.
     jobs = std::max(jobs, 1u);
-    const std::size_t window = std::size_t{8} * jobs + 8;
+    constexpr std::size_t kBatch = 8;
+    const std::size_t window = std::size_t{8} * jobs + 2 * kBatch;
+    auto small = [&](std::size_t i) { return !units[i].split && inputs[units[i].input].size < (1u << 20); };
     std::vector<std::unique_ptr<UnitResult>> results(units.size());
-    std::atomic<std::size_t> next{0};
+    std::size_t next = 0; // the first piece no worker has taken; guarded by the mutex
     std::mutex mutex;
     std::condition_variable ready;
     std::condition_variable room;
@@ -258,25 +260,37 @@ void RunPipeline(const Options& options, const std::vector<Input>& inputs, Repor
     for (unsigned t = 0; t < jobs; ++t) {
         threads.emplace_back([&] {
             Worker worker(options, readAhead);
+            std::vector<std::unique_ptr<UnitResult>> done;
             for (;;) {
-                const std::size_t i = next.fetch_add(1);
-                if (i >= units.size())
-                    return;
+                std::size_t first = 0;
+                std::size_t last = 0;
                 {
                     std::unique_lock lock(mutex);
-                    room.wait(lock, [&] { return i < emitted + window; });
+                    if (next >= units.size())
+                        return;
+                    first = next;
+                    last = first + 1;
+                    while (last < units.size() && last - first < kBatch && small(first) && small(last))
+                        ++last;
+                    next = last;
+                    room.wait(lock, [&] { return last - 1 < emitted + window; });
                 }
-                auto result = std::make_unique<UnitResult>(worker.process(inputs[units[i].input], units[i]));
+                done.clear();
+                for (std::size_t i = first; i < last; ++i)
+                    done.push_back(
+                        std::make_unique<UnitResult>(worker.process(inputs[units[i].input], units[i])));
                 {
                     std::lock_guard lock(mutex);
-                    results[i] = std::move(result);
+                    for (std::size_t i = first; i < last; ++i)
+                        results[i] = std::move(done[i - first]);
                 }
                 ready.notify_one();
             }
         });
     }
-    for (std::size_t e = 0; e < units.size(); ++e) {
-        std::unique_ptr<UnitResult> r;
+    std::vector<std::unique_ptr<UnitResult>> taken;
+    for (std::size_t e = 0; e < units.size();) {
+        taken.clear();
         {
             std::unique_lock lock(mutex);
             while (!results[e]) {
@@ -284,11 +298,13 @@ void RunPipeline(const Options& options, const std::vector<Input>& inputs, Repor
                 if (!results[e])
                     progress.show();
             }
-            r = std::move(results[e]);
-            emitted = e + 1;
+            for (std::size_t i = e; i < units.size() && results[i]; ++i)
+                taken.push_back(std::move(results[i]));
+            emitted = e + taken.size();
         }
         room.notify_all();
-        deliver(units[e], *r);
+        for (const std::unique_ptr<UnitResult>& r : taken)
+            deliver(units[e++], *r);
     }
     for (std::thread& t : threads)
         t.join();
