@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <new>
 #include <utility>
 
 class QWidget;
@@ -24,10 +25,16 @@ template <class F> void runCommand(QWidget* owner, F&& command) noexcept {
     } catch (const ProcessExitRecorded&) {
     } catch (const Error& e) {
         MessageBox::error(owner, errorReportText(e.message()));
+    } catch (const std::bad_alloc&) {
+        MessageBox::error(owner, errorReportText(QStringLiteral("Недостаточно памяти")));
     } catch (const std::exception& e) {
-        MessageBox::error(owner, errorReportText(QString::fromLocal8Bit(e.what())));
+        // The library's own words are English; they still tell a developer what failed.
+        MessageBox::error(
+            owner,
+            errorReportText(
+                QStringLiteral("Внутренняя ошибка программы: %1").arg(QString::fromLocal8Bit(e.what()))));
     } catch (...) {
-        MessageBox::error(owner, errorReportText(QStringLiteral("Unknown error")));
+        MessageBox::error(owner, errorReportText(QStringLiteral("Неизвестная ошибка")));
     }
 }
 

@@ -42,7 +42,8 @@ std::optional<FileDialog::Result> FileDialog::getOpenFileName(QWidget* owner, co
     if (auto queued = takeQueued({title, filter, {}, {}}); queued.inTestMode)
         return queued.result;
     QString chosenFilter;
-    const QString path = QFileDialog::getOpenFileName(owner, title, {}, filter, &chosenFilter);
+    const QString path = QFileDialog::getOpenFileName(owner, title, {}, filter, &chosenFilter,
+                                                      QFileDialog::HideNameFilterDetails);
     if (path.isEmpty())
         return std::nullopt;
     return Result{path, chosenFilter};
@@ -62,6 +63,7 @@ std::optional<FileDialog::Result> FileDialog::getSaveFileName(QWidget* owner, co
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilters(filters);
     if (!selectedFilter.isEmpty())
         dialog.selectNameFilter(selectedFilter);
@@ -93,8 +95,12 @@ void FileDialog::setNextFileName(const QString& path, const QString& filter) {
     testState().next.push_back(Result{path, filter});
 }
 
-void FileDialog::setNextCancel() { testState().next.push_back(std::nullopt); }
+void FileDialog::setNextCancel() {
+    testState().next.push_back(std::nullopt);
+}
 
-const FileDialog::Offered& FileDialog::lastOffered() { return testState().offered; }
+const FileDialog::Offered& FileDialog::lastOffered() {
+    return testState().offered;
+}
 
 } // namespace ravelin

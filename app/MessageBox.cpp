@@ -43,11 +43,17 @@ void MessageBox::setTestMode(bool on) {
     testState().on = on;
 }
 
-void MessageBox::setNextAnswer(Answer answer) { testState().next.push_back(answer); }
+void MessageBox::setNextAnswer(Answer answer) {
+    testState().next.push_back(answer);
+}
 
-const std::vector<MessageBox::Shown>& MessageBox::shown() { return testState().shown; }
+const std::vector<MessageBox::Shown>& MessageBox::shown() {
+    return testState().shown;
+}
 
-void MessageBox::clearShown() { testState().shown.clear(); }
+void MessageBox::clearShown() {
+    testState().shown.clear();
+}
 
 MessageBox::Answer MessageBox::show(QWidget* owner, Kind kind, const QString& text, const QString& caption) {
     auto& test = testState();

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 namespace ravelin {
 namespace {
@@ -15,26 +14,16 @@ namespace {
 const QString kFileName = QStringLiteral("settings.ini");
 const QString kSection = QStringLiteral("Options");
 
-// Whether a file can be created in `folder` and, when present, settings.ini rewritten.
-bool canWriteSettingsIn(const QString& folder) {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return false;
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("settings-XXXXXX.tmp")));
-    if (!probe.open())
-        return false;
-    const QFileInfo existing(QDir(folder).filePath(kFileName));
-    return !existing.exists() || existing.isWritable();
-}
-
 [[noreturn]] void unableToWrite(const QString& path) {
     throw Error(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace
 
-QString settingsFilePath(const QString& programFolder, const QString& userFolder) {
-    if (canWriteSettingsIn(programFolder) || userFolder.isEmpty())
-        return QDir(programFolder).filePath(kFileName);
+QString settingsReadPath(const QString& programFolder, const QString& userFolder) {
+    const QString beside = QDir(programFolder).filePath(kFileName);
+    if (userFolder.isEmpty() || QFileInfo::exists(beside))
+        return beside;
     return QDir(userFolder).filePath(kFileName);
 }
 
@@ -76,6 +65,21 @@ void SaveSettings(const QString& path, const RememberedValues& values) {
     if (!file.open(QIODevice::WriteOnly) || file.write(ini.content()) != ini.content().size() ||
         !file.commit())
         unableToWrite(path);
+}
+
+QString SaveSettingsBesideProgram(const QString& programFolder, const QString& userFolder,
+                                  const RememberedValues& values) {
+    const QString beside = QDir(programFolder).filePath(kFileName);
+    try {
+        SaveSettings(beside, values);
+        return beside;
+    } catch (const Error&) {
+        if (userFolder.isEmpty())
+            throw;
+    }
+    const QString own = QDir(userFolder).filePath(kFileName);
+    SaveSettings(own, values);
+    return own;
 }
 
 } // namespace ravelin

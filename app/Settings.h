@@ -15,10 +15,11 @@ struct RememberedValues {
 // A value read back is cut to this many bytes, as the profile functions' buffer did.
 inline constexpr qsizetype kSettingsValueLimit = 2047;
 
-// Where "settings.ini" lives: beside the program when that folder can be written (a
-// portable copy), otherwise in `userFolder`, the per-user configuration folder, so that
-// an install under a read-only folder still remembers its values.
-QString settingsFilePath(const QString& programFolder, const QString& userFolder);
+// The file read at start-up: "settings.ini" beside the program whenever it is there, also
+// when nobody may change it (a portable copy, or an install folder prepared by its
+// administrator, carries its values that way); the one in `userFolder`, the per-user
+// configuration folder, only when there is none beside the program.
+QString settingsReadPath(const QString& programFolder, const QString& userFolder);
 
 // Reads the three values; a missing file, section or key leaves the default.
 RememberedValues LoadSettings(const QString& path, const RememberedValues& defaults);
@@ -26,5 +27,11 @@ RememberedValues LoadSettings(const QString& path, const RememberedValues& defau
 // in one step, so that a failure midway leaves the old file whole. Throws
 // ravelin::Error "Unable to write to <path>" when the file cannot be written.
 void SaveSettings(const QString& path, const RememberedValues& values);
+// Saves beside the program when the file there can be written, otherwise in the per-user
+// folder, so that a read-only file or install folder does not lose the values. Nothing is
+// tried before the save itself. Returns the file written; when neither can be, throws the
+// error of the per-user file (of the program's own without a per-user folder).
+QString SaveSettingsBesideProgram(const QString& programFolder, const QString& userFolder,
+                                  const RememberedValues& values);
 
 } // namespace ravelin

@@ -4,10 +4,11 @@
 #include "DocumentLoader.h"
 #include "ErrorReport.h"
 #include "FileDialog.h"
+#include "Icons.h"
 #include "MainTextView.h"
 #include "MessageBox.h"
+#include "ProductLinks.h"
 #include "Shell.h"
-#include "ravelin/Product.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,21 +42,12 @@ namespace {
 
 const QString kCaption = QStringLiteral("Ravelin");
 
-// Every picture comes in the sizes it is drawn at, rendered when the program was built.
-QIcon icon(const QString& name) {
-    QIcon picture;
-    const QDir sizes(QStringLiteral(":/icons/") + name);
-    for (const QFileInfo& file : sizes.entryInfoList(QDir::Files))
-        picture.addFile(file.filePath());
-    return picture;
-}
-
 // Every row of the list shows the envelope picture left of its address. A proxy gives
 // it to all rows at once, so a million rows cost nothing extra.
 class RowPictureModel : public QIdentityProxyModel {
 public:
     RowPictureModel(QAbstractItemModel* source, QObject* parent)
-        : QIdentityProxyModel(parent), picture_(icon(QStringLiteral("mail"))) {
+        : QIdentityProxyModel(parent), picture_(programIcon(QStringLiteral("mail"))) {
         setSourceModel(source);
     }
     QVariant data(const QModelIndex& index, int role) const override {
@@ -89,7 +81,7 @@ bool acceptedExtension(const QString& path) {
 TForm1::TForm1(QWidget* parent, Locations locations) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kCaption);
-    setWindowIcon(icon(QStringLiteral("ravelin")));
+    setWindowIcon(programIcon(QStringLiteral("ravelin")));
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(windowIcon());
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
@@ -175,11 +167,12 @@ QToolButton* TForm1::addButton(const QString& name, const QString& iconName, int
     auto* button = new QToolButton(Panel1);
     button->setObjectName(name);
     button->setAutoRaise(true);
-    button->setIcon(icon(iconName));
+    button->setIcon(programIcon(iconName));
     button->setIconSize(QSize(28, 28));
     button->setCursor(Qt::PointingHandCursor);
     button->setGeometry(left, 1, width, 39);
     button->setToolTip(hint);
+    button->setAccessibleName(hint);
     button->setProperty("hint", hint);
     button->setMouseTracking(true);
     button->installEventFilter(this);
@@ -208,6 +201,7 @@ void TForm1::buildWorkArea() {
     Panel3->installEventFilter(this);
     ListView1 = new QTableView(Panel3);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(collector_.model().headerData(0, Qt::Horizontal).toString());
     ListView1->setModel(new RowPictureModel(&collector_.model(), ListView1));
     ListView1->setShowGrid(true);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -252,6 +246,9 @@ void TForm1::buildWorkArea() {
     Memo1 = new MainTextView(mainText_, Panel4);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     right->addWidget(Memo1);
+    // Once the main text changes, the last run's copy of it is no longer needed.
+    connect(&mainText_, &MainText::reset, this, [this] { collector_.MainTextReplaced(); });
+    connect(&mainText_, &MainText::appended, this, [this] { collector_.MainTextReplaced(); });
 
     Splitter1->addWidget(Panel3);
     Splitter1->addWidget(Panel4);
@@ -272,7 +269,7 @@ void TForm1::buildWorkArea() {
 
 QAction* TForm1::addMenuItem(QMenu* menu, const QString& text, const QString& iconName,
                              const QKeySequence& shortcut, void (TForm1::*handler)()) {
-    auto* item = menu->addAction(icon(iconName), text);
+    auto* item = menu->addAction(programIcon(iconName), text);
     connect(item, &QAction::triggered, this, handler);
     if (shortcut.isEmpty())
         return item;
@@ -342,10 +339,10 @@ void TForm1::FormCreate(const Locations& locations) {
         setAcceptDrops(true);
         for (QWidget* child : findChildren<QWidget*>())
             child->setAcceptDrops(false);
-        const QString userFolder = locations.userConfigFolder.isEmpty()
-                                       ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-                                       : locations.userConfigFolder;
-        settingsPath_ = settingsFilePath(programFolder_, userFolder);
+        userConfigFolder_ = locations.userConfigFolder.isEmpty()
+                                ? QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                : locations.userConfigFolder;
+        settingsPath_ = settingsReadPath(programFolder_, userConfigFolder_);
         remembered_ = LoadSettings(settingsPath_, remembered_);
     });
 }
@@ -353,9 +350,7 @@ void TForm1::FormCreate(const Locations& locations) {
 // Closing saves the settings and ends at once. When they cannot be written the error
 // report shows it and the window stays open.
 void TForm1::FormClose() {
-    if (settingsPath_.isEmpty())
-        settingsPath_ = settingsFilePath(programFolder_, {});
-    SaveSettings(settingsPath_, remembered_);
+    SaveSettingsBesideProgram(programFolder_, userConfigFolder_, remembered_);
     ProcessExit::now(0);
 }
 
@@ -424,15 +419,6 @@ void TForm1::Help() {
         Shell::open(QUrl::fromLocalFile(path));
     else
         MessageBox::warning(this, QStringLiteral("Не найден файл помощи!"), kCaption);
-}
-
-void TForm1::OpenSite() {
-    Shell::open(QUrl(QString::fromUtf8(product::kSite)));
-}
-
-void TForm1::WriteToSupport() {
-    Shell::open(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(product::kSupportEmail) +
-                     QStringLiteral("?Subject=Ravelin")));
 }
 
 // Toolbar buttons: the status text is emptied before the command.
@@ -512,10 +498,10 @@ void TForm1::N11Click() {
     runCommand(this, [this] { Help(); });
 }
 void TForm1::N12Click() {
-    runCommand(this, [] { OpenSite(); });
+    runCommand(this, [] { openProductSite(); });
 }
 void TForm1::N13Click() {
-    runCommand(this, [] { WriteToSupport(); });
+    runCommand(this, [] { writeToSupport(); });
 }
 void TForm1::N14Click() {
     runCommand(this, [this] {

@@ -43,7 +43,7 @@ public:
     ravelin::AddressCollector& collector() { return collector_; }
     ravelin::RememberedValues& remembered() { return remembered_; }
     const QString& programFolder() const { return programFolder_; }
-    // The settings file this run reads at start-up and writes on close.
+    // The settings file this run read at start-up.
     const QString& settingsPath() const { return settingsPath_; }
     QString statusText() const;
 
@@ -77,9 +77,6 @@ public:
 
     // Help: the help file beside the program, or a warning when it is missing.
     void Help();
-    // The product site and a mail to support; the About window's links use them too.
-    static void OpenSite();
-    static void WriteToSupport();
 
     // Loads the dropped files with an accepted extension, in order.
     void FormDropFiles(const QStringList& paths);
@@ -168,6 +165,7 @@ private:
     ravelin::AddressCollector collector_{*this};
     ravelin::RememberedValues remembered_;
     QString programFolder_;
+    QString userConfigFolder_;
     QString settingsPath_;
     QLabel* statusLabel_ = nullptr;
     QDialog* form2_ = nullptr;

@@ -1,7 +1,7 @@
 #include "Unit2.h"
 
 #include "ErrorReport.h"
-#include "Unit1.h"
+#include "ProductLinks.h"
 #include "ravelin/Product.h"
 
 #include <QApplication>
@@ -10,19 +10,8 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-
-namespace ravelin {
-
-void openProductSite() {
-    Shell::open(QUrl(QString::fromUtf8(product::kSite)));
-}
-
-void writeToSupport() {
-    Shell::open(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(product::kSupportEmail) +
-                     QStringLiteral("?Subject=") + QString::fromUtf8(product::kName)));
-}
-
-} // namespace ravelin
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -43,13 +32,40 @@ void paintBlue(QWidget* widget) {
     widget->setPalette(palette);
 }
 
-QLabel* contactLabel(QLabel* label, int x, int y) {
-    label->setFont(faceOrDefault(QStringLiteral("Tahoma"), 13));
+QLabel* contactLabel(QLabel* label) {
     label->setAutoFillBackground(false);
     paintBlue(label);
-    label->move(x, y);
-    label->adjustSize();
     return label;
+}
+
+// The contact lines: captions at the left margin, values in one column right after the
+// widest caption. The face is Tahoma at 13 pixels where the system has it; a stand-in
+// face may run wider, and is then made smaller until every line ends clearly inside the
+// frame (half as much room again as the captions keep on the left), so nothing touches
+// the frame or is cut off.
+void layOutContacts(QGroupBox* group, const std::array<std::pair<QLabel*, QLabel*>, 3>& lines) {
+    constexpr int kMargin = 8;
+    constexpr int kGap = 4;
+    constexpr int kTops[] = {28, 56, 84};
+    for (int pixels = 13; pixels >= 8; --pixels) {
+        int captions = 0;
+        int values = 0;
+        for (const auto& [caption, value] : lines) {
+            for (QLabel* label : {caption, value}) {
+                label->setFont(faceOrDefault(QStringLiteral("Tahoma"), pixels));
+                label->adjustSize();
+            }
+            captions = std::max(captions, caption->width());
+            values = std::max(values, value->width());
+        }
+        const int column = kMargin + captions + kGap;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            lines[i].first->move(kMargin, kTops[i]);
+            lines[i].second->move(column, kTops[i]);
+        }
+        if (column + values <= group->contentsRect().right() - kMargin * 3 / 2)
+            return;
+    }
 }
 
 } // namespace
@@ -105,16 +121,15 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     const QString email = QString::fromUtf8(ravelin::product::kSupportEmail);
     const QString icq = QString::fromUtf8(ravelin::product::kSupportIcq);
 
-    Label7 = contactLabel(new QLabel(QStringLiteral("Home Page  - "), GroupBox2), 8, 28);
-    Label8 = contactLabel(new QLabel(QStringLiteral("EmailSupport -"), GroupBox2), 8, 56);
-    Label10 = contactLabel(new QLabel(QStringLiteral("ICQ Support - "), GroupBox2), 8, 84);
-    // The values line up right after the widest caption, whatever face stands in.
-    const int column = 8 + std::max({Label7->width(), Label8->width(), Label10->width()}) + 4;
+    Label7 = contactLabel(new QLabel(QStringLiteral("Home Page  - "), GroupBox2));
+    Label8 = contactLabel(new QLabel(QStringLiteral("EmailSupport -"), GroupBox2));
+    Label10 = contactLabel(new QLabel(QStringLiteral("ICQ Support - "), GroupBox2));
     Label6 = new TClickLabel(site, GroupBox2);
-    contactLabel(Label6, column, 28);
+    contactLabel(Label6);
     Label9 = new TClickLabel(email, GroupBox2);
-    contactLabel(Label9, column, 56);
-    Label11 = contactLabel(new QLabel(icq, GroupBox2), column, 84);
+    contactLabel(Label9);
+    Label11 = contactLabel(new QLabel(icq, GroupBox2));
+    layOutContacts(GroupBox2, {{{Label7, Label6}, {Label8, Label9}, {Label10, Label11}}});
 
     Label6->setOnClick([this] { Label6Click(); });
     Label9->setOnClick([this] { Label9Click(); });
@@ -135,9 +150,9 @@ void TForm2::showEvent(QShowEvent* event) {
 // The same as the Help menu's Site and Write to support; shell failures (no browser,
 // no mail program) are not reported.
 void TForm2::Label6Click() {
-    ravelin::runSilently([] { TForm1::OpenSite(); });
+    ravelin::runSilently([] { ravelin::openProductSite(); });
 }
 
 void TForm2::Label9Click() {
-    ravelin::runSilently([] { TForm1::WriteToSupport(); });
+    ravelin::runSilently([] { ravelin::writeToSupport(); });
 }

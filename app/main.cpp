@@ -1,4 +1,5 @@
 #include "MemoryHints.h"
+#include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -10,14 +11,13 @@
 int main(int argc, char** argv) {
     ravelin::memory::tuneAllocator();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ravelin"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Ravelin"));
+    ravelin::setUpApplication(QCoreApplication::applicationDirPath());
 
     // Created in this order and kept until the end.
     TForm1 form1;
     TForm2 form2(&form1);
-    TForm3 form3(form1);
-    TForm5 form5(form1);
+    TForm3 form3(&form1, {form1.mainText(), form1.remembered(), [&form1] { form1.SpeedButton4Click(); }});
+    TForm5 form5(&form1, form1.mainText(), form1.collector());
     form1.setWindows(&form2, &form3, &form5);
 
     form1.show();

@@ -6,6 +6,9 @@ if(RAVELIN_BUILD_GUI)
     FileDialog.h FileDialog.cpp
     Shell.h Shell.cpp SystemShell.h
     ErrorReport.h ErrorReport.cpp
+    ProductLinks.h ProductLinks.cpp
+    Startup.h Startup.cpp
+    Icons.h Icons.cpp
   )
   # What the system's shell does with a file or an address, one file per system.
   if(WIN32)
@@ -14,6 +17,19 @@ if(RAVELIN_BUILD_GUI)
   else()
     target_sources(ravelin_seams PRIVATE SystemShell_desktop.cpp)
   endif()
+  # The toolbar's, the menus' and the list's pictures: each SVG icon as PNG files of
+  # the sizes the windows draw it at, in the resources as :/icons/<name>/<size>.png.
+  include(${PROJECT_SOURCE_DIR}/cmake/RenderIcons.cmake)
+  file(GLOB icon_svgs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/icons/*.svg)
+  set(icon_pngs)
+  foreach(svg ${icon_svgs})
+    get_filename_component(icon_name ${svg} NAME_WE)
+    ravelin_render_svg(${svg} ${CMAKE_CURRENT_BINARY_DIR}/icons/${icon_name} pngs SIZES 16 24 28 32 48 64)
+    list(APPEND icon_pngs ${pngs})
+  endforeach()
+  qt_add_resources(ravelin_seams ravelin_icons PREFIX /icons BASE ${CMAKE_CURRENT_BINARY_DIR}/icons
+    FILES ${icon_pngs})
+
   target_include_directories(ravelin_seams PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(ravelin_seams PUBLIC ravelin_extraction Qt6::Widgets PRIVATE ravelin_warnings)
+  target_link_libraries(ravelin_seams PUBLIC ravelin_extraction Qt6::Widgets PRIVATE ravelin_product ravelin_warnings)
 endif()

@@ -12,19 +12,6 @@ if(RAVELIN_BUILD_GUI)
   target_link_libraries(ravelin_mainwindow PUBLIC ravelin_export ravelin_settings ravelin_seams ravelin_intake_ui ravelin_extraction
     ravelin_product Qt6::Widgets PRIVATE ravelin_warnings)
 
-  # The toolbar's, the menus' and the list's pictures: each SVG icon as PNG files of
-  # the sizes the windows draw it at, in the resources as :/icons/<name>/<size>.png.
-  include(${PROJECT_SOURCE_DIR}/cmake/RenderIcons.cmake)
-  file(GLOB icon_svgs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/icons/*.svg)
-  set(icon_pngs)
-  foreach(svg ${icon_svgs})
-    get_filename_component(icon_name ${svg} NAME_WE)
-    ravelin_render_svg(${svg} ${CMAKE_CURRENT_BINARY_DIR}/icons/${icon_name} pngs SIZES 16 24 28 32 48 64)
-    list(APPEND icon_pngs ${pngs})
-  endforeach()
-  qt_add_resources(ravelin_mainwindow ravelin_icons PREFIX /icons BASE ${CMAKE_CURRENT_BINARY_DIR}/icons
-    FILES ${icon_pngs})
-
   add_executable(ravelin WIN32 main.cpp)
   target_link_libraries(ravelin PRIVATE ravelin_mainwindow ravelin_about ravelin_internet_ui ravelin_folderscan_ui
     ravelin_warnings)

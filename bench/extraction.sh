@@ -9,18 +9,7 @@ corpus="$dir/extraction-corpus.txt"
 [ -s "$corpus" ] || "$here/extraction-corpus" > "$corpus"
 pattern='[_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+'
 
-best() {
-  local best=
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" > /dev/null
-    t1=$(date +%s%N)
-    local t=$(( (t1 - t0) / 1000 ))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-  done
-  echo "$best"
-}
+. "$here/timing.sh"
 
 ours=$(best "$tool" -u "$corpus")
 rg=$(best rg -o -a "$pattern" "$corpus")

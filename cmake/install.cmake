@@ -55,8 +55,9 @@ if(TARGET ravelin-extract)
 endif()
 
 # The Debian package. Library dependencies are computed by dpkg-shlibdeps; what Qt
-# loads as plugins (the X11 platform) and the opener of links and
-# mail are named here, since no linked library reveals them.
+# loads as plugins (the X11 platform), Qt's Russian texts and the
+# openers of links, mail and the help file are named here, since no linked library
+# reveals them. A CHM viewer is recommended, so that a default install opens the help.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ravelin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -71,7 +72,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${RAVELIN_SITE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xchm | kchmviewer")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-dejavu-core, xchm | kchmviewer")
 include(CPack)

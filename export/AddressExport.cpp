@@ -1,6 +1,7 @@
 #include "AddressExport.h"
 
 #include "Error.h"
+#include "FileError.h"
 #include "Windows1251.h"
 
 #include <ravelin/Product.h>
@@ -14,20 +15,28 @@ const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     const auto fail = [&](const QString& reason) {
-        return Error(QStringLiteral("Cannot write file \"%1\". %2").arg(path, reason));
+        return Error(QStringLiteral("Не удалось записать файл «%1»: %2").arg(path, reason));
     };
     if (path.isEmpty())
-        throw fail(QStringLiteral("No file name"));
+        throw fail(QStringLiteral("не указано имя файла"));
     // QSaveFile discards its temporary file when it goes out of scope uncommitted.
     // Unbuffered, so that a short write (a full disk) shows in write() itself: an error
     // met while commit() flushes a buffer can go unreported and leave a truncated file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw fail(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw fail(file.errorString());
+        throw fail(FileErrorReason(file));
+    // A short write carries no error; the system names the cause only when the rest is
+    // tried again.
+    for (qsizetype written = 0; written < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            throw fail(FileErrorReason(file));
+        written += qsizetype(n);
+    }
+    if (!file.flush())
+        throw fail(FileErrorReason(file));
     if (!file.commit())
-        throw fail(file.errorString());
+        throw fail(FileErrorReason(file));
 }
 
 } // namespace

@@ -193,6 +193,8 @@ void AddressCollector::RunExtraction(const QString& mainText) {
         ~Reset() {
             self.running_ = false;
             self.appendDeferred();
+            if (self.releasePending_)
+                self.releaseRunText();
         }
     } reset{*this};
 
@@ -266,6 +268,21 @@ void AddressCollector::collect() {
     for (const AddressSpan& first : firsts)
         ListBox2.append(
             QString(reinterpret_cast<const QChar*>(text + first.pos), static_cast<qsizetype>(first.len)));
+}
+
+void AddressCollector::MainTextReplaced() {
+    // A run under way reads its text through a pointer into it.
+    if (running_)
+        releasePending_ = true;
+    else
+        releaseRunText();
+}
+
+void AddressCollector::releaseRunText() {
+    releasePending_ = false;
+    rawSource_ = QString();
+    rawCount_ = 0;
+    ListBox1.reset();
 }
 
 const QStringList& AddressCollector::rawMatches() const {

@@ -26,6 +26,11 @@ public:
     void RunExtraction(QStringView mainText) { RunExtraction(mainText.toString()); }
     // Stop: passes under way finish without yielding.
     void StopExtraction();
+    // The main text was replaced. The last run's text is let go, which would otherwise
+    // keep a large document in memory twice; the raw match list, found again in that
+    // text on demand and read by nothing after the run, goes with it. During a run this
+    // happens once the run is over.
+    void MainTextReplaced();
     // Delete the selected row after the user confirms.
     void DeleteSelectedAddress();
     // A left click in the list: remembers the selected row's text, if a row is selected.
@@ -50,7 +55,7 @@ public:
     FoundAddressModel& model() { return model_; }
     const QStringList& foundAddresses() const { return model_.rows(); } // ListView1
     const QStringList& uniqueAddresses() const { return ListBox2; }
-    const QStringList& rawMatches() const; // ListBox1
+    const QStringList& rawMatches() const; // ListBox1, until the main text is replaced
 
     const QString& clickedAddress() const { return clickedAddress_; }
 
@@ -61,6 +66,7 @@ private:
     void collect();
     void list();
     void appendDeferred();
+    void releaseRunText();
 
     ExtractionHooks& hooks_;
     FoundAddressModel model_;
@@ -81,6 +87,7 @@ private:
     int sinceClock_ = 0;
     bool scanning_ = false;
     bool running_ = false;
+    bool releasePending_ = false; // the main text was replaced during the run
 };
 
 } // namespace ravelin

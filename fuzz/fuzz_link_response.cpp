@@ -1,7 +1,10 @@
-// The link client's handling of whatever a server answers: a loopback server replies to
-// every request with the bytes libFuzzer makes up, then closes the connection. The client
-// must end every request with a body or a reason, within its time-outs and its body cap.
+// The two clients' handling of whatever a server answers: a loopback server replies to
+// every request with the bytes libFuzzer makes up, then closes the connection. The link
+// client must end every request with a body or a reason, the page fetcher (which follows
+// redirects, all of them sent back to the same server) with a body, a reason, or the part
+// of a body that arrived and a reason; both within their time-outs and their body cap.
 #include "LinkClient.h"
+#include "PageFetcher.h"
 
 #include <QCoreApplication>
 
@@ -89,20 +92,28 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ReplyServer server;
-    static ravelin::LinkClient client([] {
-        ravelin::HttpSettings settings;
-        settings.connectTimeout = std::chrono::milliseconds(2000);
-        settings.idleTimeout = std::chrono::milliseconds(1000);
-        settings.bodyCap = 64 * 1024;
-        return settings;
-    }());
+    static const ravelin::HttpSettings settings = [] {
+        ravelin::HttpSettings s;
+        s.connectTimeout = std::chrono::milliseconds(2000);
+        s.idleTimeout = std::chrono::milliseconds(1000);
+        s.bodyCap = 64 * 1024;
+        // Wherever a redirect points, it reaches this server.
+        s.connectTo = {"::127.0.0.1:" + QByteArray::number(server.port())};
+        return s;
+    }();
+    static ravelin::LinkClient client(settings);
+    static ravelin::PageFetcher fetcher(settings);
 
     server.setReply(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    const ravelin::FetchResult result =
-        client.get(QStringLiteral("http://127.0.0.1:%1/page?q=1").arg(server.port()));
-    if (result.body ? !result.failure.isEmpty() : result.failure.isEmpty())
+    const QString url = QStringLiteral("http://127.0.0.1:%1/page?q=1").arg(server.port());
+    const ravelin::FetchResult link = client.get(url);
+    if (link.body ? !link.failure.isEmpty() : link.failure.isEmpty())
         std::abort(); // exactly one of a body and a reason
-    if (result.body && result.body->size() > client.settings().bodyCap)
-        std::abort();
+    const ravelin::FetchResult page = fetcher.FetchPage(url);
+    if (!page.body && page.failure.isEmpty())
+        std::abort(); // a body, a reason, or both
+    for (const ravelin::FetchResult* result : {&link, &page})
+        if (result->body && result->body->size() > settings.bodyCap)
+            std::abort();
     return 0;
 }

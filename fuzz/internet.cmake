@@ -8,6 +8,7 @@ ravelin_add_fuzzer(fuzz_link_list
     ${PROJECT_SOURCE_DIR}/sources/internet/LinkClient.cpp
     ${PROJECT_SOURCE_DIR}/sources/internet/HttpTransfer.cpp
     ${PROJECT_SOURCE_DIR}/sources/intake/TextDecoding.cpp
+    ${PROJECT_SOURCE_DIR}/extraction/FileError.cpp
   LIBS Qt6::Core Qt6::Network CURL::libcurl)
 target_include_directories(fuzz_link_list PRIVATE ${PROJECT_SOURCE_DIR}/sources/internet ${PROJECT_SOURCE_DIR}/sources/intake ${PROJECT_SOURCE_DIR}/extraction)
 

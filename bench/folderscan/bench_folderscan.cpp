@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     FileDialog::setTestMode(true);
     QTemporaryDir settings;
     TForm1 form1(nullptr, TForm1::Locations{settings.path(), settings.path()});
-    TForm5 form5(form1);
+    TForm5 form5(&form1, form1.mainText(), form1.collector());
     form1.show();
     form5.show();
     QCoreApplication::processEvents();
@@ -127,7 +127,13 @@ int main(int argc, char** argv) {
                 seconds(run), static_cast<long long>(rows));
     std::printf("first %d documents: %.3f s; last %d: %.3f s\n", kSlice, seconds(first), kSlice,
                 seconds(last));
-    std::printf("ratio last/first %d documents: %.2fx (limit 1.5x)\n", kSlice, double(last) / double(first));
-    std::printf("ratio folder scan / read and extract: %.2fx (limit 3x)\n", double(run) / double(reference));
-    return 0;
+    const double flatness = double(last) / double(first);
+    const double overhead = double(run) / double(reference);
+    const bool flat = flatness <= 1.5;
+    const bool cheap = overhead <= 3.0;
+    std::printf("ratio last/first %d documents: %.2fx (limit 1.5x) %s\n", kSlice, flatness,
+                flat ? "ok" : "DOES NOT HOLD");
+    std::printf("ratio folder scan / read and extract: %.2fx (limit 3x) %s\n", overhead,
+                cheap ? "ok" : "DOES NOT HOLD");
+    return flat && cheap ? 0 : 1;
 }

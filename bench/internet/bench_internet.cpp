@@ -41,7 +41,7 @@ public:
     bool linkListMode() override { return true; }
     QString address() override { return {}; }
     qsizetype linkCount() override { return links_.size(); }
-    QString link(qsizetype row) override { return links_[row]; }
+    Link link(qsizetype row) override { return {links_[row], links_[row].toUtf8()}; }
     void selectLink(qsizetype) override {}
     void setScanButtonEnabled(bool) override {}
     void setProgressVisible(bool) override {}
@@ -155,7 +155,9 @@ int main(int argc, char** argv) {
     std::printf("curl command line, same URLs in one process: %.3f s (best of %d)\n", reference, kRounds);
     std::printf("link client alone, pages thrown away: %.3f s (best of %d)\n", fetchOnly, kRounds);
     const bool holds = best / reference <= 2.0;
+    const bool flat = lastVsFirst <= 1.5;
     std::printf("ratio run/curl: %.2f (limit 2.00) %s\n", best / reference, holds ? "ok" : "DOES NOT HOLD");
-    std::printf("ratio last 100 links / first 100 links: %.2f\n", lastVsFirst);
-    return holds ? 0 : 1;
+    std::printf("ratio last 100 links / first 100 links: %.2f (limit 1.50) %s\n", lastVsFirst,
+                flat ? "ok" : "DOES NOT HOLD");
+    return holds && flat ? 0 : 1;
 }

@@ -2,8 +2,8 @@
 
 #include "ErrorReport.h"
 #include "FileDialog.h"
+#include "Icons.h"
 #include "MessageBox.h"
-#include "Unit1.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -12,22 +12,26 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace ravelin;
 
-TForm5::TForm5(TForm1& main)
-    : QDialog(&main, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+namespace {
+// The folder browser's instruction, also what the "..." button is called.
+const QString kChooseFolder = QStringLiteral("Выберите папку для сканирования...");
+} // namespace
+
+TForm5::TForm5(QWidget* owner, MainText& mainText, AddressCollector& collector)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
-      main_(main) {
+      mainText_(mainText), collector_(collector) {
     setWindowTitle(QStringLiteral("Сканирование папки"));
     setFixedSize(287, 240);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(8, 8, 32, 32);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(32, 32));
+    Image1->setPixmap(programIcon(QStringLiteral("folder")).pixmap(32, 32));
 
     Label1 = new QLabel(QStringLiteral("Выберите папку и нажмите на кнопку \"Начать\""), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -42,11 +46,13 @@ TForm5::TForm5(TForm1& main)
     dir->setObjectName(QStringLiteral("dir"));
     dir->setReadOnly(true);
     dir->setGeometry(8, 62, 240, 22);
+    dir->setAccessibleName(Label2->text());
 
     c = new QPushButton(QStringLiteral("..."), this);
     c->setObjectName(QStringLiteral("c"));
     c->setGeometry(252, 61, 27, 24);
     c->setAutoDefault(false);
+    c->setAccessibleName(kChooseFolder);
     connect(c, &QPushButton::clicked, this, &TForm5::cClick);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Список найденных файлов:"), this);
@@ -54,6 +60,7 @@ TForm5::TForm5(TForm1& main)
     GroupBox1->setGeometry(8, 90, 271, 94);
     Files = new QListWidget(GroupBox1);
     Files->setObjectName(QStringLiteral("Files"));
+    Files->setAccessibleName(GroupBox1->title());
     auto* groupLayout = new QVBoxLayout(GroupBox1);
     groupLayout->setContentsMargins(6, 4, 6, 6);
     groupLayout->addWidget(Files);
@@ -84,21 +91,25 @@ TForm5::TForm5(TForm1& main)
 }
 
 void TForm5::cClick() {
-    runCommand(this, [&] {
-        dir->setText(FolderFieldText(
-            FileDialog::getExistingDirectory(this, QStringLiteral("Выберите папку для сканирования..."))));
-    });
+    runCommand(this,
+               [&] { dir->setText(FolderFieldText(FileDialog::getExistingDirectory(this, kChooseFolder))); });
 }
 
 void TForm5::startClick() {
-    runCommand(this, [&] { RunFolderScan(*this, main_.mainText(), main_.collector()); });
+    runCommand(this, [&] { RunFolderScan(*this, mainText_, collector_); });
+    if (closeRequested_) {
+        closeRequested_ = false;
+        QDialog::reject();
+    }
 }
 
 void TForm5::reject() {
     // Closing in mid-run would hand the main window back while the run still appends to
-    // its list; the window closes once the run is over.
-    if (running_)
+    // its list: the close box and Esc are kept until the run is over.
+    if (running_) {
+        closeRequested_ = true;
         return;
+    }
     QDialog::reject();
 }
 

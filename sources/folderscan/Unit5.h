@@ -10,14 +10,19 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QStatusBar;
-class TForm1;
+
+namespace ravelin {
+class AddressCollector;
+class MainText;
+} // namespace ravelin
 
 // TForm5: the folder scan window, shown modally from the main window. It keeps its
 // folder and file list from one opening to the next; the scan itself is RunFolderScan.
 class TForm5 : public QDialog, private ravelin::FolderScanHooks {
     Q_OBJECT
 public:
-    explicit TForm5(TForm1& main);
+    // The scan loads each document into `mainText` and appends its addresses to `collector`.
+    TForm5(QWidget* owner, ravelin::MainText& mainText, ravelin::AddressCollector& collector);
 
     // "...": choose the folder.
     void cClick();
@@ -36,7 +41,8 @@ private:
     void warningBox(const QString& text) override;
     void yield() override;
 
-    TForm1& main_;
+    ravelin::MainText& mainText_;
+    ravelin::AddressCollector& collector_;
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -49,4 +55,5 @@ private:
     QStatusBar* statusBar_ = nullptr;
     QLabel* find = nullptr;
     bool running_ = false;
+    bool closeRequested_ = false;
 };

@@ -1,6 +1,7 @@
 #include "DocumentLoader.h"
 
 #include "Error.h"
+#include "FileError.h"
 #include "MainText.h"
 #include "RtfDocument.h"
 #include "RtfReader.h"
@@ -15,7 +16,7 @@ namespace ravelin {
 namespace {
 
 [[noreturn]] void cannotRead(const QString& path, const QString& reason) {
-    throw Error(QStringLiteral("Не удалось прочитать файл \"%1\": %2").arg(path, reason));
+    throw Error(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, reason));
 }
 
 } // namespace
@@ -30,10 +31,10 @@ QByteArray ReadDocumentFile(const QString& path) {
         cannotRead(path, QStringLiteral("это не обычный файл"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        cannotRead(path, file.errorString());
+        cannotRead(path, FileErrorReason(file));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        cannotRead(path, file.errorString());
+        cannotRead(path, FileErrorReason(file));
     return bytes;
 }
 

@@ -41,6 +41,11 @@ void MainText::append(QStringView text) {
         return;
     }
     const qsizetype from = plain_.size();
+    if (from == 0 && text.isEmpty()) {
+        // One empty line is still a line: the text is no longer empty.
+        append(u"\n");
+        return;
+    }
     const qsizetype needed = from + (from > 0 ? 1 : 0) + text.size();
     if (needed > plain_.capacity()) {
         // Grown here rather than inside append() so the new block can be advised before

@@ -32,8 +32,8 @@ public:
     // `plain` is the document's text as extraction sees it.
     void setRichDocument(std::unique_ptr<QTextDocument> document, QString plain);
     void clear();
-    // Adds `text` as one more line after the existing content. Amortised cost in
-    // proportion to `text`.
+    // Adds `text` as one more line after the existing content (an empty line added to an
+    // empty content leaves a line break). Amortised cost in proportion to `text`.
     void append(QStringView text);
 
 signals:

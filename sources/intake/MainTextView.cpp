@@ -2,12 +2,15 @@
 
 #include "MainText.h"
 #include "PlainTextViewer.h"
+#include "TextMenu.h"
 
 #include <QStackedLayout>
 #include <QTextDocument>
 #include <QTextEdit>
 
 namespace ravelin {
+
+const QString MainTextView::kAccessibleName = QStringLiteral("Текст документа");
 
 struct MainTextView::Impl {
     MainText& text;
@@ -42,7 +45,17 @@ MainTextView::MainTextView(MainText& text, QWidget* parent)
     impl_->rich->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     impl_->rich->setLineWrapMode(QTextEdit::WidgetWidth);
     impl_->rich->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    impl_->rich->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    impl_->rich->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Qt's own menu would differ from the plain view's, and speak the system's language.
+    impl_->rich->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(impl_->rich, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QTextEdit* rich = impl_->rich;
+        ExecTextMenu(
+            rich, rich->viewport()->mapToGlobal(pos), rich->textCursor().hasSelection(),
+            [rich] { rich->copy(); }, [rich] { rich->selectAll(); });
+    });
+    for (QWidget* view : {static_cast<QWidget*>(impl_->plain), static_cast<QWidget*>(impl_->rich)})
+        view->setAccessibleName(kAccessibleName);
     impl_->stack->addWidget(impl_->plain);
     impl_->stack->addWidget(impl_->rich);
     connect(&text, &MainText::reset, this, [this] { impl_->reset(); });

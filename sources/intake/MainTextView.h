@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -19,6 +20,9 @@ class MainTextView : public QWidget {
 public:
     explicit MainTextView(MainText& text, QWidget* parent = nullptr);
     ~MainTextView() override;
+
+    // What screen readers call either view; nothing on screen names the pane.
+    static const QString kAccessibleName;
 
     bool showsRichText() const;
     PlainTextViewer* plainView() const;

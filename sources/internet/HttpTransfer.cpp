@@ -34,6 +34,8 @@ struct Transfer {
     std::chrono::steady_clock::time_point windowStart;
     curl_off_t windowStartDownloaded = 0;
     bool answerStarted = false;
+    long headStatus = 0;       // of the answer whose head is arriving or arrived last
+    bool headComplete = false; // that head ended and it is not an interim 1xx answer
     bool idleTimedOut = false;
     bool tooSlow = false;
     bool tooLarge = false;
@@ -68,9 +70,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     // followed redirect); only the last answer's headers count.
     if (line.startsWith("HTTP/")) {
         t->response->headers.clear();
+        t->headComplete = false;
+        const QList<QByteArray> parts = line.split(' ');
+        t->headStatus = parts.size() > 1 ? parts[1].toLong() : 0;
     } else if (!line.isEmpty()) {
         t->response->headers.append(line);
     } else {
+        t->headComplete = t->headStatus >= 200;
         // The head is complete: make room for the body at once when its size is known.
         curl_off_t length = -1;
         curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -105,7 +111,9 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 QString seconds(std::chrono::milliseconds ms) {
     if (ms.count() % 1000 == 0)
         return QStringLiteral("%1 с").arg(ms.count() / 1000);
-    return QStringLiteral("%1 с").arg(double(ms.count()) / 1000.0, 0, 'g', 3);
+    // With the decimal comma of Russian.
+    return QStringLiteral("%1 с").arg(
+        QString::number(double(ms.count()) / 1000.0, 'g', 3).replace(u'.', u','));
 }
 
 QString failureReason(CURLcode code, const Transfer& t, const HttpSettings& settings) {
@@ -147,7 +155,27 @@ QString failureReason(CURLcode code, const Transfer& t, const HttpSettings& sett
     case CURLE_OUT_OF_MEMORY:
         return QStringLiteral("недостаточно памяти");
     default:
-        return QString::fromUtf8(curl_easy_strerror(code));
+        // libcurl's own text is English; its number is enough to look the failure up.
+        return QStringLiteral("ошибка сети (код libcurl %1)").arg(int(code));
+    }
+}
+
+// Whether a failed transfer had its final answer's head and lost only the rest of its
+// body: the connection broke or went quiet. A body over the cap is refused instead, and
+// the answer of a redirect being followed is not the page.
+bool bodyBrokeOff(CURLcode code, const Transfer& t, const HttpResponse& response) {
+    if (!t.headComplete || t.tooLarge)
+        return false;
+    if (t.headStatus >= 300 && t.headStatus < 400 && !response.header("Location").isNull())
+        return false;
+    switch (code) {
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+        return true;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return t.idleTimedOut || t.tooSlow;
+    default:
+        return false;
     }
 }
 
@@ -265,7 +293,11 @@ HttpResponse CurlHandle::perform(const HttpSettings& settings) {
 
     if (code != CURLE_OK) {
         response.failure = failureReason(code, t, settings);
-        response.body.clear();
+        response.cutShort = bodyBrokeOff(code, t, response);
+        if (response.cutShort)
+            response.status = t.headStatus;
+        else
+            response.body.clear();
         return response;
     }
     curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &response.status);
@@ -273,11 +305,21 @@ HttpResponse CurlHandle::perform(const HttpSettings& settings) {
 }
 
 QString sizeText(qint64 bytes) {
-    if (bytes >= (qint64(1) << 20) && bytes % (qint64(1) << 20) == 0)
-        return QStringLiteral("%1 МБ").arg(bytes >> 20);
-    if (bytes >= 1024 && bytes % 1024 == 0)
-        return QStringLiteral("%1 КБ").arg(bytes >> 10);
-    return QStringLiteral("%1 байт").arg(bytes);
+    const auto inUnits = [bytes](int shift, const QString& unit) {
+        const qint64 whole = bytes >> shift;
+        if (bytes == whole << shift)
+            return QStringLiteral("%1 %2").arg(whole).arg(unit);
+        // One decimal, with the decimal comma of Russian.
+        return QStringLiteral("%1 %2").arg(
+            QString::number(double(bytes) / double(qint64(1) << shift), 'f', 1).replace(u'.', u','), unit);
+    };
+    if (bytes >= (qint64(1) << 20))
+        return inUnits(20, QStringLiteral("МБ"));
+    if (bytes >= 1024)
+        return inUnits(10, QStringLiteral("КБ"));
+    const qint64 tens = bytes % 100, ones = bytes % 10;
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return QStringLiteral("%1 %2").arg(bytes).arg(few ? QStringLiteral("байта") : QStringLiteral("байт"));
 }
 
 } // namespace ravelin

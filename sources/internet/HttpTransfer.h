@@ -25,12 +25,15 @@ struct HttpSettings {
 };
 
 // What one transfer brought back. `failure` is empty when the server answered; it then
-// holds the reason, in the user's language, why no answer came.
+// holds the reason, in the user's language, why no complete answer came.
 struct HttpResponse {
     long status = 0;
     QByteArray body;
     QList<QByteArray> headers; // header lines of the final answer, without line ends
     QString failure;
+    // The head of the final answer arrived, but its body broke off (the connection closed
+    // or went quiet); `body` then holds the part that arrived, `failure` why it ended.
+    bool cutShort = false;
 
     bool answered() const { return failure.isEmpty(); }
     // The value of the first header `name` (case-insensitive), or a null array.
@@ -57,7 +60,7 @@ private:
     CURL* handle_;
 };
 
-// "%1 МБ"-style size text used in the reasons.
+// A size as the reasons and warnings give it: "64 МБ", "1,5 КБ", "34 байта".
 QString sizeText(qint64 bytes);
 
 } // namespace ravelin

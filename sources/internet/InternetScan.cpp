@@ -1,15 +1,19 @@
 #include "InternetScan.h"
 
-#include "LinkList.h"
-
 namespace ravelin {
 
 namespace scanText {
+// The address or link stands in quotes: it may end in anything, "!" or "." included.
 QString addressFailed(const QString& address, const QString& reason) {
-    return QStringLiteral("Не удалось загрузить адрес %1!\nПричина: %2.").arg(address, reason);
+    return QStringLiteral("Не удалось загрузить адрес «%1»!\nПричина: %2.").arg(address, reason);
+}
+QString addressCutShort(const QString& address, const QString& reason, qint64 bytesArrived) {
+    return QStringLiteral("Страница по адресу «%1» загружена не полностью!\nПричина: %2.\n"
+                          "Будет просканирована полученная часть: %3.")
+        .arg(address, reason, sizeText(bytesArrived));
 }
 QString linkFailed(const QString& link, const QString& reason) {
-    return QStringLiteral("Не удалось загрузить ссылку %1!\nПричина: %2.").arg(link, reason);
+    return QStringLiteral("Не удалось загрузить ссылку «%1»!\nПричина: %2.").arg(link, reason);
 }
 } // namespace scanText
 
@@ -27,7 +31,8 @@ void InternetScan::RunInternetScan() {
 }
 
 void InternetScan::scanAddress() {
-    const QString address = hooks_.address();
+    // Pasted addresses often bring blanks along.
+    const QString address = hooks_.address().trimmed();
     if (address.isEmpty()) {
         hooks_.warningBox(scanText::kNoAddress);
         return;
@@ -43,6 +48,8 @@ void InternetScan::scanAddress() {
         hooks_.warningBox(scanText::addressFailed(address, page.failure));
         return;
     }
+    if (page.partial())
+        hooks_.warningBox(scanText::addressCutShort(address, page.failure, page.body->size()));
     hooks_.loadPage(*page.body);
     hooks_.requestClose();
     hooks_.startCommand();
@@ -65,10 +72,10 @@ bool InternetScan::scanLinks() {
         if (row >= hooks_.linkCount())
             return false;
         hooks_.selectLink(row);
-        const QString link = hooks_.link(row);
-        const FetchResult page = client_.get(link);
+        const Link link = hooks_.link(row);
+        const FetchResult page = client_.get(link.bytes);
         if (!page.body) {
-            hooks_.warningBox(scanText::linkFailed(link, page.failure));
+            hooks_.warningBox(scanText::linkFailed(link.text, page.failure));
             return false;
         }
         hooks_.appendToMainText(PageText(*page.body));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LinkClient.h"
+#include "LinkList.h"
 #include "PageFetcher.h"
 
 #include <QByteArray>
@@ -18,7 +19,7 @@ public:
     virtual bool linkListMode() = 0;      // urls_item checked
     virtual QString address() = 0;        // Edit1
     virtual qsizetype linkCount() = 0;    // rows of urls_list, as they are now
-    virtual QString link(qsizetype row) = 0;
+    virtual Link link(qsizetype row) = 0;
     virtual void selectLink(qsizetype row) = 0;
     virtual void setScanButtonEnabled(bool enabled) = 0; // Button1
     virtual void setProgressVisible(bool visible) = 0;   // pro
@@ -45,6 +46,8 @@ inline const QString kBadAddress =
     QStringLiteral("Адрес указан в неверном формате!Введите адрес через http://");
 inline const QString kEmptyList = QStringLiteral("Внимание! Список ссылок пуст!");
 QString addressFailed(const QString& address, const QString& reason);
+// The page arrived in part, and that part is scanned.
+QString addressCutShort(const QString& address, const QString& reason, qint64 bytesArrived);
 QString linkFailed(const QString& link, const QString& reason);
 } // namespace scanText
 

@@ -34,7 +34,10 @@ bool isSchemeChar(char c) {
            c == '-' || c == '.';
 }
 
-std::variant<LinkRequest, QString> absoluteLink(const QByteArray& scheme, const QByteArray& rest) {
+constexpr char kNoHostYet[] = "в ссылке нет адреса сайта, а до неё ничего не загружалось";
+
+std::variant<LinkRequest, QString> absoluteLink(const QByteArray& scheme, const QByteArray& rest,
+                                                const std::optional<LinkRequest>& previous) {
     if (scheme.compare("http", Qt::CaseInsensitive) != 0)
         return QStringLiteral("поддерживаются только адреса http://");
     qsizetype end = 0;
@@ -46,19 +49,25 @@ std::variant<LinkRequest, QString> absoluteLink(const QByteArray& scheme, const 
         authority.remove(0, at + 1);
     LinkRequest request;
     request.host = authority;
+    QByteArray port;
     const qsizetype colon = authority.lastIndexOf(':');
     if (colon >= 0 && colon > authority.lastIndexOf(']')) {
         request.host = authority.left(colon);
-        const QByteArray port = authority.mid(colon + 1);
-        if (!port.isEmpty()) {
-            bool ok = false;
-            request.port = port.toInt(&ok);
-            if (!ok || request.port <= 0 || request.port > 65535)
-                return QStringLiteral("неверный номер порта");
-        }
+        port = authority.mid(colon + 1);
     }
-    if (request.host.isEmpty())
-        return QStringLiteral("в ссылке нет адреса сайта");
+    if (request.host.isEmpty()) {
+        // Like a link without a scheme: the previous server.
+        if (!previous)
+            return QString::fromUtf8(kNoHostYet);
+        request.host = previous->host;
+        request.port = previous->port;
+    }
+    if (!port.isEmpty()) {
+        bool ok = false;
+        request.port = port.toInt(&ok);
+        if (!ok || request.port <= 0 || request.port > 65535)
+            return QStringLiteral("неверный номер порта");
+    }
     request.target = withoutFragment(rest.mid(end));
     if (!request.target.startsWith('/'))
         request.target.prepend('/');
@@ -67,15 +76,15 @@ std::variant<LinkRequest, QString> absoluteLink(const QByteArray& scheme, const 
 
 } // namespace
 
-std::variant<LinkRequest, QString> resolveLink(const QString& link,
+std::variant<LinkRequest, QString> resolveLink(const QByteArray& link,
                                                const std::optional<LinkRequest>& previous) {
-    QByteArray raw = link.toUtf8();
+    QByteArray raw = link;
     raw.replace('\\', '/');
     const qsizetype sep = raw.indexOf("://");
     if (sep > 0 && std::all_of(raw.cbegin(), raw.cbegin() + sep, isSchemeChar))
-        return absoluteLink(raw.left(sep), raw.mid(sep + 3));
+        return absoluteLink(raw.left(sep), raw.mid(sep + 3), previous);
     if (!previous)
-        return QStringLiteral("в ссылке нет адреса сайта, а до неё ничего не загружалось");
+        return QString::fromUtf8(kNoHostYet);
     LinkRequest request = *previous;
     const QByteArray path = withoutFragment(raw);
     if (path.isEmpty())
@@ -103,7 +112,7 @@ LinkClient::LinkClient(HttpSettings settings)
 
 LinkClient::~LinkClient() = default;
 
-FetchResult LinkClient::get(const QString& link) {
+FetchResult LinkClient::get(const QByteArray& link) {
     auto resolved = resolveLink(link, previous_);
     if (auto* reason = std::get_if<QString>(&resolved))
         return {std::nullopt, *reason};

@@ -22,10 +22,11 @@ struct LinkRequest {
     QByteArray target;
 };
 
-// Resolves `link` against the previous request: backslashes become forward slashes and
-// nothing else is encoded; a link without a host takes the previous host and port, an
+// Resolves `link`, the bytes of a link list's row, against the previous request:
+// backslashes become forward slashes and nothing else is encoded; a link without a host
+// ("page.html", "/page.html", "http:///page.html") takes the previous host and port, an
 // empty one the previous folder. Only "http" is served. On failure, the reason.
-std::variant<LinkRequest, QString> resolveLink(const QString& link,
+std::variant<LinkRequest, QString> resolveLink(const QByteArray& link,
                                                const std::optional<LinkRequest>& previous);
 
 // The HTTP client of the link-list run. It sends a fixed, small request (the headers
@@ -37,7 +38,10 @@ public:
     ~LinkClient();
 
     // The raw body of a 2xx answer without Location; otherwise the reason it failed.
-    FetchResult get(const QString& link);
+    // `link` is the row's bytes as the list's file holds them.
+    FetchResult get(const QByteArray& link);
+    // A link typed as text goes as UTF-8.
+    FetchResult get(const QString& link) { return get(link.toUtf8()); }
 
     HttpSettings& settings() { return settings_; }
 

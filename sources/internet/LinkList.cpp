@@ -1,6 +1,7 @@
 #include "LinkList.h"
 
 #include "Error.h"
+#include "FileError.h"
 #include "TextDecoding.h"
 
 #include <QFile>
@@ -14,37 +15,71 @@
 
 namespace ravelin {
 
-QStringList SplitLines(QStringView text) {
-    QStringList lines;
+namespace {
+
+// Calls `line(from, length)` for every line of `text`, a view of characters or of bytes.
+template <class View, class Line> void forEachLine(View text, Line line) {
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
+        const auto c = text[i];
         if (c != u'\r' && c != u'\n')
             continue;
-        lines.append(text.mid(start, i - start).toString());
+        line(start, i - start);
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.append(text.mid(start).toString());
+        line(start, n - start);
+}
+
+[[noreturn]] void cannotRead(const QString& what, const QFile& file) {
+    throw Error(
+        QStringLiteral("Не удалось %1 файл «%2»: %3").arg(what, file.fileName(), FileErrorReason(file)));
+}
+
+} // namespace
+
+QStringList SplitLines(QStringView text) {
+    QStringList lines;
+    forEachLine(text,
+                [&](qsizetype from, qsizetype length) { lines.append(text.mid(from, length).toString()); });
     return lines;
 }
 
-QStringList ParseLinkList(QByteArrayView bytes) {
-    const QString text = DecodeText(bytes);
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    return SplitLines(nul < 0 ? QStringView(text) : QStringView(text).left(nul));
+QList<Link> ParseLinkList(QByteArrayView bytes) {
+    QList<Link> links;
+    const TextEncoding encoding = DetectTextEncoding(bytes);
+    if (encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE) {
+        // UTF-16 has no place in a request line: such a file's links go as UTF-8.
+        const QString text = DecodeText(bytes);
+        const qsizetype nul = text.indexOf(QChar(u'\0'));
+        for (QString& row : SplitLines(nul < 0 ? QStringView(text) : QStringView(text).left(nul)))
+            links.append({row, row.toUtf8()});
+        return links;
+    }
+    // Otherwise a line break or a NUL is the same byte in the file as in its text, so the
+    // rows are cut from the bytes and each decoded on its own.
+    if (encoding == TextEncoding::Utf8 && bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        bytes = bytes.first(nul);
+    forEachLine(bytes, [&](qsizetype from, qsizetype length) {
+        const QByteArrayView row = bytes.sliced(from, length);
+        links.append({encoding == TextEncoding::Utf8 ? QString::fromUtf8(row) : DecodeWindows1251(row),
+                      row.toByteArray()});
+    });
+    return links;
 }
 
-QStringList ReadLinkList(const QString& path) {
+QList<Link> ReadLinkList(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+        cannotRead(QStringLiteral("открыть"), file);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString()));
+        cannotRead(QStringLiteral("прочитать"), file);
     return ParseLinkList(bytes);
 }
 

@@ -33,7 +33,8 @@ FetchResult PageFetcher::FetchPage(const QString& address) {
     curl_easy_setopt(h, CURLOPT_SHARE, cookies_.get());
     // An empty cookie file switches the in-memory cookie engine on.
     curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
-    const QByteArray url = address.toUtf8();
+    // A blank is not allowed in an address, but one typed or pasted means itself.
+    const QByteArray url = address.toUtf8().replace(' ', "%20");
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     const ProxyChoice proxy =
         SystemProxyFor(address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive) ? "https" : "http");
@@ -42,6 +43,8 @@ FetchResult PageFetcher::FetchPage(const QString& address) {
         curl_easy_setopt(h, CURLOPT_NOPROXY, proxy.noProxy.c_str());
     }
     HttpResponse response = curl.perform(settings_);
+    if (response.cutShort)
+        return {std::move(response.body), response.failure};
     if (!response.answered())
         return {std::nullopt, response.failure};
     return {std::move(response.body), {}};

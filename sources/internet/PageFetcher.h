@@ -10,10 +10,13 @@
 
 namespace ravelin {
 
-// The result of fetching one address: the body, or the reason it could not be had.
+// The result of fetching one address: the body, or the reason it could not be had; both
+// when only a part of the page arrived: that part, and the reason the rest did not.
 struct FetchResult {
     std::optional<QByteArray> body;
     QString failure;
+
+    bool partial() const { return body && !failure.isEmpty(); }
 };
 
 // Fetches the single address of the internet scan the way a browser would: follows
@@ -25,8 +28,9 @@ public:
     explicit PageFetcher(HttpSettings settings = {});
     ~PageFetcher();
 
-    // Any answer of the server yields a page (possibly empty); nothing when the address
-    // cannot be opened.
+    // Any answer of the server yields a page (possibly empty), and so does the part of one
+    // whose connection broke off or went quiet; nothing when the address cannot be opened.
+    // A blank in the address is sent as "%20".
     FetchResult FetchPage(const QString& address);
 
     HttpSettings& settings() { return settings_; }

@@ -3,9 +3,11 @@
 #include "DocumentLoader.h"
 #include "ErrorReport.h"
 #include "FileDialog.h"
+#include "Icons.h"
 #include "LinkList.h"
+#include "MainText.h"
 #include "MessageBox.h"
-#include "Unit1.h"
+#include "Settings.h"
 #include "ravelin/Product.h"
 
 #include <QButtonGroup>
@@ -20,41 +22,44 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolButton>
 
 using namespace ravelin;
 
-TForm3::TForm3(TForm1& main)
-    : QDialog(&main, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      main_(main), scan_(*this) {
+TForm3::TForm3(QWidget* owner, InternetScanHost host)
+    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      host_(std::move(host)), scan_(*this) {
     setWindowTitle(QStringLiteral("Сканирование в интернете"));
     setFixedSize(324, 262);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Выберите тип сканирования"), this);
     GroupBox1->setGeometry(8, 6, 308, 180);
 
+    // The two modes' pictures: one size, one style.
     Image1 = new QLabel(GroupBox1);
     Image1->setGeometry(12, 26, 32, 32);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
+    Image1->setPixmap(programIcon(QStringLiteral("internet")).pixmap(32, 32));
     url_item = new QRadioButton(QStringLiteral("Сканирование указанного адреса"), GroupBox1);
     url_item->setGeometry(52, 22, 244, 20);
     url_item->setChecked(true);
     Edit1 = new QLineEdit(GroupBox1);
     Edit1->setGeometry(52, 44, 244, 21);
+    Edit1->setAccessibleName(url_item->text());
 
     Image3 = new QLabel(GroupBox1);
     Image3->setGeometry(12, 82, 32, 32);
-    Image3->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+    Image3->setPixmap(programIcon(QStringLiteral("links")).pixmap(32, 32));
     urls_item = new QRadioButton(QStringLiteral("Сканирование списка ссылок"), GroupBox1);
     urls_item->setGeometry(52, 76, 244, 20);
     urls_list = new QListWidget(GroupBox1);
     urls_list->setGeometry(52, 98, 214, 72);
+    urls_list->setAccessibleName(urls_item->text());
     SpeedButton1 = new QToolButton(GroupBox1);
     SpeedButton1->setText(QStringLiteral("..."));
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
     SpeedButton1->setGeometry(270, 98, 26, 22);
+    SpeedButton1->setAccessibleName(QStringLiteral("Открыть список ссылок..."));
 
     // One group, so exactly one mode is checked.
     auto* modes = new QButtonGroup(this);
@@ -67,6 +72,7 @@ TForm3::TForm3(TForm1& main)
     pro->setRange(0, 100);
     pro->setValue(0);
     pro->hide();
+    pro->setAccessibleName(urls_item->text());
 
     Button1 = new QPushButton(QStringLiteral("Сканировать"), this);
     Button1->setCursor(Qt::PointingHandCursor);
@@ -91,9 +97,11 @@ TForm3::TForm3(TForm1& main)
 TForm3::~TForm3() = default;
 
 int TForm3::exec() {
-    const RememberedValues& remembered = main_.remembered();
+    const RememberedValues& remembered = host_.remembered;
     Edit1->setText(remembered.pat.isEmpty() ? QString::fromUtf8(product::kSite) + QStringLiteral("/about.php")
                                             : remembered.pat);
+    // A long address shows its start, where the scheme and the site are.
+    Edit1->setCursorPosition(0);
     if (urls_list->count() > 0)
         urls_list->setCurrentRow(0);
     if (remembered.number3 == QLatin1String("1"))
@@ -116,7 +124,7 @@ void TForm3::done(int result) {
 }
 
 void TForm3::FormClose() {
-    RememberedValues& remembered = main_.remembered();
+    RememberedValues& remembered = host_.remembered;
     remembered.pat = Edit1->text();
     if (url_item->isChecked())
         remembered.number3 = QStringLiteral("1");
@@ -141,12 +149,19 @@ void TForm3::SpeedButton1Click() {
                                                         QStringLiteral("Text Files (*.txt)"));
         if (!chosen)
             return;
-        const QStringList rows = ReadLinkList(chosen->path);
-        urls_list->clear();
-        urls_list->addItems(rows);
-        if (!rows.isEmpty())
+        setLinks(ReadLinkList(chosen->path));
+        if (urls_list->count() > 0)
             urls_list->setCurrentRow(0);
     });
+}
+
+void TForm3::setLinks(const QList<Link>& links) {
+    urls_list->clear();
+    for (const Link& link : links) {
+        auto* item = new QListWidgetItem(link.text);
+        item->setData(Qt::UserRole, link.bytes);
+        urls_list->addItem(item);
+    }
 }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
@@ -185,8 +200,9 @@ QString TForm3::address() {
 qsizetype TForm3::linkCount() {
     return urls_list->count();
 }
-QString TForm3::link(qsizetype row) {
-    return urls_list->item(int(row))->text();
+Link TForm3::link(qsizetype row) {
+    const QListWidgetItem* item = urls_list->item(int(row));
+    return {item->text(), item->data(Qt::UserRole).toByteArray()};
 }
 void TForm3::selectLink(qsizetype row) {
     urls_list->setCurrentRow(int(row));
@@ -210,13 +226,13 @@ void TForm3::warningBox(const QString& text) {
     MessageBox::warning(this, text);
 }
 void TForm3::loadPage(const QByteArray& body) {
-    LoadDocument(main_.mainText(), body);
+    LoadDocument(host_.mainText, body);
 }
 void TForm3::appendToMainText(const QString& text) {
-    main_.mainText().append(text);
+    host_.mainText.append(text);
 }
 void TForm3::startCommand() {
-    main_.SpeedButton4Click();
+    host_.startCommand();
 }
 void TForm3::requestClose() {
     closeRequested_ = true;

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -13,14 +15,25 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QToolButton;
-class TForm1;
+
+namespace ravelin {
+class MainText;
+struct RememberedValues;
+} // namespace ravelin
+
+// What the internet-scan window uses of the program around it.
+struct InternetScanHost {
+    ravelin::MainText& mainText;           // where pages are loaded and appended
+    ravelin::RememberedValues& remembered; // the last address and mode
+    std::function<void()> startCommand;    // the main window's Start toolbar command
+};
 
 // TForm3: the internet scan window, shown modally from the main window. It wires its
 // controls to ravelin::InternetScan and keeps the link list for the program's life.
 class TForm3 : public QDialog, private ravelin::InternetScanHooks {
     Q_OBJECT
 public:
-    explicit TForm3(TForm1& main);
+    TForm3(QWidget* owner, InternetScanHost host);
     ~TForm3() override;
 
     // The opening steps, then the modal loop.
@@ -30,6 +43,9 @@ public:
 
     void Button1Click();      // RunInternetScan
     void SpeedButton1Click(); // load the link list
+
+    // Replaces the rows of urls_list; each row keeps the bytes its request sends.
+    void setLinks(const QList<ravelin::Link>& links);
 
     ravelin::InternetScan& scan() { return scan_; }
 
@@ -56,7 +72,7 @@ private:
     bool linkListMode() override;
     QString address() override;
     qsizetype linkCount() override;
-    QString link(qsizetype row) override;
+    ravelin::Link link(qsizetype row) override;
     void selectLink(qsizetype row) override;
     void setScanButtonEnabled(bool enabled) override;
     void setProgressVisible(bool visible) override;
@@ -70,7 +86,7 @@ private:
     void requestClose() override;
     void yield() override;
 
-    TForm1& main_;
+    InternetScanHost host_;
     ravelin::InternetScan scan_;
     bool scanning_ = false;
     bool closeRequested_ = false;

@@ -99,7 +99,8 @@ TEST_F(SaveCommandTest, UnwritableTargetReachesTheErrorReportAndKeepsTheOldFile)
     addTwo();
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.txt")));
     save(path("folder.txt"), kText);
-    expectOnlyBox(MessageBox::Kind::Error, path("folder.txt"));
+    expectOnlyBox(MessageBox::Kind::Error,
+                  "Не удалось записать файл «" + path("folder.txt") + "»: это папка.");
 
     RAVELIN_SKIP_WITHOUT_FILE_SIZE_LIMIT();
     const QByteArray old = QByteArrayLiteral("old\r\n");
@@ -108,6 +109,7 @@ TEST_F(SaveCommandTest, UnwritableTargetReachesTheErrorReportAndKeepsTheOldFile)
         ravelin::test::FileSizeLimit full(16);
         save(path("page.html"), kHtml);
     }
-    expectOnlyBox(MessageBox::Kind::Error, path("page.html"));
+    expectOnlyBox(MessageBox::Kind::Error,
+                  "Не удалось записать файл «" + path("page.html") + "»: файл слишком большой.");
     EXPECT_EQ(readAll(path("page.html")), old);
 }

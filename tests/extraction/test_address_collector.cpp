@@ -105,6 +105,29 @@ TEST_F(Collector, LargeRunMatchesAPlainDeDuplication) {
     EXPECT_EQ(collector.rawMatches().size(), 120'002);
 }
 
+// The run keeps its text for the raw match list; once the main text is replaced it lets
+// go of it (a large document would otherwise stay in memory twice), not before the run ends.
+TEST_F(Collector, TheRunsTextIsLetGoWhenTheMainTextIsReplaced) {
+    QString text = kThree;
+    text.append(u' '); // a buffer of its own, so that sharing shows
+    collector.RunExtraction(text);
+    EXPECT_FALSE(text.isDetached()) << "the run keeps it";
+    collector.MainTextReplaced();
+    EXPECT_TRUE(text.isDetached());
+    EXPECT_TRUE(collector.rawMatches().isEmpty());
+    EXPECT_EQ(collector.foundAddresses(), (QStringList{"user@example.com", "info@example.com"}));
+
+    bool keptDuringTheRun = false;
+    hooks.onYield = [&] {
+        collector.MainTextReplaced();
+        keptDuringTheRun = !text.isDetached();
+    };
+    collector.RunExtraction(text);
+    EXPECT_TRUE(keptDuringTheRun);
+    EXPECT_TRUE(text.isDetached());
+    EXPECT_EQ(collector.foundAddresses(), (QStringList{"user@example.com", "info@example.com"}));
+}
+
 TEST_F(Collector, NothingFoundWarnsAndClearsTheMainText) {
     collector.RunExtraction(kThree);
     hooks.events.clear();

@@ -68,10 +68,11 @@ TEST(HostileDocuments, HugeRepetitiveDocumentsTakeLinearTimeAndBoundedMemory) {
         const QString upperPath = dir.filePath(QStringLiteral("upper.txt"));
         ASSERT_TRUE(test::writeAll(lowerPath, repeated(c.unit, c.lower / scale)));
         ASSERT_TRUE(test::writeAll(upperPath, repeated(c.unit, c.upper / scale)));
-        // The better of two runs of the smaller size, so that a busy moment does not count.
+        // The better of two runs of each size, so that a busy moment on either side does not count.
         Measured lower = openAndExtract(lowerPath);
         lower.time = std::min(lower.time, openAndExtract(lowerPath).time);
-        const Measured upper = openAndExtract(upperPath);
+        Measured upper = openAndExtract(upperPath);
+        upper.time = std::min(upper.time, openAndExtract(upperPath).time);
         EXPECT_EQ(lower.found, c.found);
         EXPECT_EQ(upper.found, c.found);
         const double ratio = double(upper.time.count() + 1) / double(lower.time.count() + 1);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #if !defined(_WIN32)
@@ -176,12 +177,17 @@ TEST_F(HostileFolders, TwentyThousandDocumentsAreScannedInLinearTime) {
         for (int i = 0; i < counts[round]; ++i)
             make(QStringLiteral("doc%1.txt").arg(i, 5, 10, QLatin1Char('0')),
                  QStringLiteral("to u%1@example.com").arg(i).toUtf8());
-        const qsizetype before = collector.foundAddresses().size();
-        times[round] = test::timed([&] { RunFolderScan(window, mainText, collector); });
-        const QStringList found = collector.foundAddresses().mid(before);
-        ASSERT_EQ(found.size(), counts[round]);
-        EXPECT_EQ(found.first(), QStringLiteral("u0@example.com"));
-        EXPECT_EQ(found.last(), QStringLiteral("u%1@example.com").arg(counts[round] - 1));
+        // The better of two scans, so that a busy moment of the machine does not count.
+        times[round] = std::chrono::milliseconds::max();
+        for (int scan = 0; scan < 2; ++scan) {
+            const qsizetype before = collector.foundAddresses().size();
+            times[round] =
+                std::min(times[round], test::timed([&] { RunFolderScan(window, mainText, collector); }));
+            const QStringList found = collector.foundAddresses().mid(before);
+            ASSERT_EQ(found.size(), counts[round]);
+            EXPECT_EQ(found.first(), QStringLiteral("u0@example.com"));
+            EXPECT_EQ(found.last(), QStringLiteral("u%1@example.com").arg(counts[round] - 1));
+        }
     }
     std::printf("%d documents: %lld ms, %d documents: %lld ms\n", counts[0], qint64(times[0].count()),
                 counts[1], qint64(times[1].count()));

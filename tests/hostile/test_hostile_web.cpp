@@ -78,17 +78,26 @@ void misbehave(int socket, const QByteArray& request, const std::atomic<bool>& s
 struct Case {
     QByteArray path;
     QString reasonPart; // a part of the failure; empty: any failure
+    // How the page that the page fetcher keeps begins, when the answer broke off in its
+    // body; null: it keeps nothing. The link client never keeps a page that broke off.
+    QByteArray kept = {};
 };
 
 // Every case ends in a failure within a few idle time-outs, and the same client serves
 // the next request as if nothing had happened.
 template <typename Client, typename Get>
-void expectFailures(Client& client, Get get, const RawServer& server, const std::vector<Case>& cases) {
+void expectFailures(Client& client, Get get, const RawServer& server, const std::vector<Case>& cases,
+                    bool keepsWhatArrived) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         FetchResult result;
         const auto time = test::timed([&] { result = get(client, QString::fromLatin1(server.url(c.path))); });
-        EXPECT_FALSE(result.body) << result.body->left(80).toStdString();
+        if (keepsWhatArrived && !c.kept.isNull()) {
+            ASSERT_TRUE(result.body);
+            EXPECT_TRUE(result.body->startsWith(c.kept)) << result.body->left(80).toStdString();
+        } else {
+            EXPECT_FALSE(result.body) << result.body->left(80).toStdString();
+        }
         EXPECT_FALSE(result.failure.isEmpty());
         EXPECT_TRUE(result.failure.contains(c.reasonPart)) << result.failure.toStdString();
         EXPECT_LT(time, 10 * kIdle);
@@ -100,16 +109,16 @@ void expectFailures(Client& client, Get get, const RawServer& server, const std:
 // Every misbehaviour both clients meet alike, with the redirect loop, where they differ.
 std::vector<Case> failuresWith(Case loop) {
     return {
-        {"/silent", "0.5 с"},
-        {"/trickle-head", "0.5 с"},
-        {"/trickle-body", "медленно"},
+        {"/silent", "0,5 с"},
+        {"/trickle-head", "0,5 с"},
+        {"/trickle-body", "медленно", "a"},
         {"/endless", "64 КБ"},
         {"/endless-chunked", "64 КБ"},
         {"/garbage-status", ""},
         {"/not-http", ""},
-        {"/short-body", "прервано"},
-        {"/bad-chunk-size", ""},
-        {"/cut-chunked", "прервано"},
+        {"/short-body", "прервано", "only ten b"},
+        {"/bad-chunk-size", "", "hello"},
+        {"/cut-chunked", "прервано", "only part of it"},
         {"/huge-header", ""},
         {"/many-headers", ""},
         std::move(loop),
@@ -133,15 +142,16 @@ TEST(HostileWeb, LinkClientFailsEachMisbehaviourInTime) {
     // The link client follows no redirect: the loop fails at its first answer.
     expectFailures(
         client, [](LinkClient& c, const QString& link) { return c.get(link); }, server,
-        failuresWith({"/loop", "302"}));
+        failuresWith({"/loop", "302"}), false);
 }
 
+// The page fetcher keeps the part of a page that arrived before the answer broke off.
 TEST(HostileWeb, PageFetcherFailsEachMisbehaviourInTime) {
     RawServer server(misbehave);
     PageFetcher fetcher(shortened());
     expectFailures(
         fetcher, [](PageFetcher& f, const QString& address) { return f.FetchPage(address); }, server,
-        failuresWith({"/loop", "перенаправлений"}));
+        failuresWith({"/loop", "перенаправлений"}), true);
 }
 
 TEST(HostileWeb, SlowButSteadyPagesStillArrive) {

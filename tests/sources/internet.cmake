@@ -13,7 +13,7 @@ ravelin_add_test(test_page_fetcher SOURCES internet/test_page_fetcher.cpp
 ravelin_add_test(test_system_proxy SOURCES internet/test_system_proxy.cpp LIBS ravelin_internet)
 ravelin_add_test(test_link_list SOURCES internet/test_link_list.cpp
   LIBS ravelin_internet)
-ravelin_add_test(test_internet_window SOURCES internet/test_internet_window.cpp
-  LIBS ravelin_internet_ui ravelin_test_http_server TIMEOUT 120)
-ravelin_add_test(test_internet_nginx SOURCES internet/test_internet_nginx.cpp
-  LIBS ravelin_internet_ui ravelin_test_http_server TIMEOUT 120)
+ravelin_add_test(test_internet_window SOURCES internet/test_internet_window.cpp internet/MainWindowHost.h
+  LIBS ravelin_internet_ui ravelin_mainwindow ravelin_test_http_server TIMEOUT 120)
+ravelin_add_test(test_internet_nginx SOURCES internet/test_internet_nginx.cpp internet/MainWindowHost.h
+  LIBS ravelin_internet_ui ravelin_mainwindow ravelin_test_http_server TIMEOUT 120)

@@ -35,6 +35,8 @@ TEST_F(AboutWindowTest, ShowsTheProductAndItsContacts) {
 
     EXPECT_EQ(form.Label3->text(), QStringLiteral("Программа - Ravelin"));
     EXPECT_TRUE(form.Label3->font().bold());
+    EXPECT_TRUE(form.rect().contains(form.Label3->geometry()));
+    EXPECT_GE(form.Label3->width(), form.Label3->sizeHint().width());
     EXPECT_EQ(form.GroupBox2->title(), QStringLiteral("Контактная информация"));
 
     const std::vector<std::pair<QLabel*, QString>> contacts = {
@@ -50,7 +52,12 @@ TEST_F(AboutWindowTest, ShowsTheProductAndItsContacts) {
         EXPECT_EQ(label->text(), text);
         EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
         EXPECT_EQ(label->parentWidget(), form.GroupBox2);
-        EXPECT_TRUE(form.GroupBox2->rect().contains(label->geometry())) << "cut off by the frame";
+        // Whatever face stands in for Tahoma: the whole text shows, and ends clearly inside
+        // the frame, with half as much room again as the captions keep on the left.
+        EXPECT_GE(label->width(), label->sizeHint().width()) << "cut off";
+        EXPECT_LE(label->geometry().right(),
+                  form.GroupBox2->contentsRect().right() - form.Label7->x() * 3 / 2)
+            << "touches the frame";
         EXPECT_FALSE(label->autoFillBackground());
     }
 }

@@ -1,45 +1,11 @@
 #include "AddressMatcher.h"
-#include "TestSupport.h"
-
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <ostream>
-
-inline void PrintTo(const QByteArray& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+#include "CliTestSupport.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Outcome extract(const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(QStringLiteral(RAVELIN_EXTRACT_BIN), args);
-    EXPECT_TRUE(p.waitForStarted());
-    p.write(input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
-
-class RavelinExtract : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    QString file(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(ravelin::test::writeAll(path, bytes));
-        return path;
-    }
-};
+using ravelin::test::extract;
+using ravelin::test::Outcome;
+using RavelinExtract = ravelin::test::ExtractTest;
 
 // Addresses at every kind of boundary, with bytes that are not text.
 const QByteArray kMixed =
@@ -136,11 +102,11 @@ TEST_F(RavelinExtract, OverlongRunIsSkippedWithAMessage) {
 TEST_F(RavelinExtract, HelpVersionAndBadOptions) {
     const Outcome help = extract({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.startsWith("Usage: ravelin-extract [-u] [-c] [FILE...]"));
+    EXPECT_TRUE(help.out.startsWith("Usage: ravelin-extract [OPTION...] [FILE...]"));
     const Outcome version = extract({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("ravelin-extract (Ravelin) ")) << version.out.toStdString();
-    for (const char* bad : {"-x", "--unique", "--block-size=0"}) {
+    for (const char* bad : {"-x", "--uniq", "--block-size=0", "--format=xml", "-j0"}) {
         const Outcome r = extract({QString::fromLatin1(bad), file("a.txt", "a@b.c")});
         EXPECT_EQ(r.exitCode, 2) << bad;
         EXPECT_TRUE(r.out.isEmpty());

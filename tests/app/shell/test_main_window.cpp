@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -230,13 +233,15 @@ TEST_F(MainWindow, StopStandsInStartsPlaceUntilTheFirstAddressIsListed) {
     f.mainText().setPlainText(QStringLiteral("a@example.com b@example.com A@EXAMPLE.COM c@example.com"));
     struct Seen {
         bool stopShown, startShown, stopItemShown, startItemShown;
+        QWidget* atStartsPlace; // the button a click where Start was would reach
     };
     std::vector<Seen> seen;
+    const QPoint startsPlace = f.SpeedButton4->geometry().center();
     // Every yield of the run handles this timer's events; it samples the toolbar.
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        seen.push_back(
-            {f.SpeedButton5->isVisible(), f.SpeedButton4->isVisible(), f.N9->isVisible(), f.N8->isVisible()});
+        seen.push_back({f.SpeedButton5->isVisible(), f.SpeedButton4->isVisible(), f.N9->isVisible(),
+                        f.N8->isVisible(), f.Panel1->childAt(startsPlace)});
     });
     sampler.start(0);
     QTest::mouseClick(f.SpeedButton4, Qt::LeftButton);
@@ -246,8 +251,9 @@ TEST_F(MainWindow, StopStandsInStartsPlaceUntilTheFirstAddressIsListed) {
     for (const Seen& s : seen) {
         EXPECT_TRUE(s.stopShown && s.stopItemShown);
         EXPECT_FALSE(s.startShown || s.startItemShown);
-        EXPECT_EQ(f.SpeedButton5->geometry().intersects(f.SpeedButton4->geometry()), true);
+        EXPECT_EQ(s.atStartsPlace, f.SpeedButton5);
     }
+    EXPECT_EQ(f.Panel1->childAt(startsPlace), f.SpeedButton4);
     EXPECT_TRUE(f.SpeedButton4->isVisible());
     EXPECT_FALSE(f.SpeedButton5->isVisible());
     EXPECT_EQ(f.ListView1->model()->rowCount(), 3);
@@ -472,8 +478,25 @@ TEST_F(MainWindow, DroppedFilesLoadInOrderUntilOneCannotBeRead) {
     ASSERT_EQ(MessageBox::shown().size(), 2u);
     for (const auto& box : MessageBox::shown())
         EXPECT_EQ(box.kind, MessageBox::Kind::Error);
+    EXPECT_EQ(MessageBox::shown()[0].text,
+              "Не удалось прочитать файл «" + dir.filePath("removed.rtf") + "»: нет такого файла или папки.");
+    EXPECT_EQ(MessageBox::shown()[1].text,
+              "Не удалось прочитать файл «" + dir.filePath("folder.txt") + "»: это папка.");
     EXPECT_EQ(f.mainText().plainText(), QStringLiteral("notes text"));
     EXPECT_TRUE(f.collector().foundAddresses().isEmpty());
+}
+
+// A new document lets go of the last run's copy of the old one: only the test's own
+// reference to the old text is left.
+TEST_F(MainWindow, ANewDocumentReleasesTheLastRunsText) {
+    TForm1& f = make();
+    f.FormDropFiles({file(QStringLiteral("first.txt"), "ann@example.com")});
+    f.N8Click();
+    ASSERT_EQ(f.collector().foundAddresses(), QStringList{QStringLiteral("ann@example.com")});
+    const QString old = f.mainText().plainText();
+    f.FormDropFiles({file(QStringLiteral("second.txt"), "bob@example.com")});
+    EXPECT_TRUE(old.isDetached());
+    EXPECT_EQ(f.collector().foundAddresses(), QStringList{QStringLiteral("ann@example.com")});
 }
 
 // The system hands a drop to the innermost widget under the mouse that takes drops; the
@@ -512,7 +535,6 @@ protected:
 
 TEST_F(MainWindowSettings, FirstStartWithoutAFileThenCloseCreatesIt) {
     TForm1& f = shown();
-    EXPECT_EQ(f.settingsPath(), settings());
     EXPECT_TRUE(f.remembered().pat.isEmpty() && f.remembered().all.isEmpty() &&
                 f.remembered().number3.isEmpty());
     f.remembered().pat = QStringLiteral("http://last.example");
@@ -521,6 +543,7 @@ TEST_F(MainWindowSettings, FirstStartWithoutAFileThenCloseCreatesIt) {
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_EQ(readAll(settings()),
               QByteArray("[Options]\r\nAdres=http://last.example\r\nSite=\r\nCheck=1\r\n"));
+    EXPECT_FALSE(QDir(userFolder()).exists());
 }
 
 TEST_F(MainWindowSettings, ExitKeepsTheFileAndTheCloseBoxWritesIt) {
@@ -542,12 +565,51 @@ TEST_F(MainWindowSettings, ExitKeepsTheFileAndTheCloseBoxWritesIt) {
 TEST_F(MainWindowSettings, AReadOnlyProgramFolderKeepsTheFileInTheUserFolder) {
     // The superuser may write anywhere on disk, so the read-only folder is one of the
     // kernel's, where nobody can create a file.
+    const QString own = userFolder() + QStringLiteral("/settings.ini");
     TForm1& f = make({QStringLiteral("/proc"), userFolder()});
-    EXPECT_EQ(f.settingsPath(), userFolder() + QStringLiteral("/settings.ini"));
+    EXPECT_EQ(f.settingsPath(), own);
     f.remembered().pat = QStringLiteral("http://b.example");
     f.close();
     EXPECT_EQ(exits, std::vector<int>{0});
-    EXPECT_TRUE(readAll(f.settingsPath()).contains("Adres=http://b.example"));
+    EXPECT_TRUE(readAll(own).contains("Adres=http://b.example"));
+
+    // The next start reads it back.
+    TForm1& again = make({QStringLiteral("/proc"), userFolder()});
+    EXPECT_EQ(again.remembered().pat, QStringLiteral("http://b.example"));
+}
+
+TEST_F(MainWindowSettings, AReadOnlyFileBesideTheProgramIsReadAndLeftAsItIs) {
+    const QByteArray fixed = "[Options]\nAdres=http://fixed.example\nCheck=3\n";
+    ASSERT_TRUE(writeAll(settings(), fixed));
+    ASSERT_TRUE(QFile::setPermissions(settings(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QDir().mkpath(userFolder()));
+    ASSERT_TRUE(
+        writeAll(userFolder() + QStringLiteral("/settings.ini"), "[Options]\nAdres=http://user.example\n"));
+
+    TForm1& f = shown();
+    EXPECT_EQ(f.settingsPath(), settings());
+    EXPECT_EQ(f.remembered().pat, QStringLiteral("http://fixed.example"));
+    EXPECT_EQ(f.remembered().number3, QStringLiteral("3"));
+    f.remembered().number3 = QStringLiteral("1");
+    f.close();
+    EXPECT_EQ(exits, std::vector<int>{0});
+    EXPECT_TRUE(MessageBox::shown().empty());
+    EXPECT_EQ(readAll(settings()), fixed);
+    EXPECT_TRUE(readAll(userFolder() + QStringLiteral("/settings.ini")).contains("Check=1"));
+}
+
+// Whether the program folder can be written is not found out by writing into it at start:
+// the folder is not touched before the close.
+TEST_F(MainWindowSettings, StartUpCreatesNothingInTheProgramFolder) {
+    const timespec longAgo{946684800, 0}; // 2000-01-01
+    const timespec times[2] = {longAgo, longAgo};
+    const QByteArray folder = QFile::encodeName(programFolder());
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.constData(), times, 0), 0);
+    make();
+    struct stat after {};
+    ASSERT_EQ(stat(folder.constData(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, longAgo.tv_sec) << "a file was created and removed in the folder";
+    EXPECT_TRUE(QDir(programFolder()).isEmpty());
 }
 
 TEST_F(MainWindowSettings, AFailedWriteIsReportedAndTheWindowStaysOpen) {

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -156,12 +157,51 @@ TEST_F(SettingsFile, AFileThatCannotBeWrittenRaisesTheErrorWithItsPath) {
     }
 }
 
-TEST_F(SettingsFile, TheProgramFolderIsUsedWhenItCanBeWritten) {
+TEST_F(SettingsFile, TheFileBesideTheProgramIsReadWheneverItIsThere) {
+    const QString program = dir.filePath(QStringLiteral("program"));
     const QString user = dir.filePath(QStringLiteral("user"));
-    EXPECT_EQ(settingsFilePath(dir.path(), user), dir.filePath(QStringLiteral("settings.ini")));
-    EXPECT_EQ(settingsFilePath(kUnwritableFolder, user), user + QStringLiteral("/settings.ini"));
-    EXPECT_EQ(settingsFilePath(dir.filePath(QStringLiteral("missing")), user),
+    ASSERT_TRUE(QDir().mkpath(program) && QDir().mkpath(user));
+    ASSERT_TRUE(writeAll(user + QStringLiteral("/settings.ini"), "[Options]\nAdres=user\n"));
+    EXPECT_EQ(settingsReadPath(program, user), user + QStringLiteral("/settings.ini"));
+    EXPECT_EQ(settingsReadPath(program, {}), program + QStringLiteral("/settings.ini"));
+
+    // Also when nobody may change it.
+    const QString beside = program + QStringLiteral("/settings.ini");
+    ASSERT_TRUE(writeAll(beside, "[Options]\nAdres=beside\n"));
+    ASSERT_TRUE(QFile::setPermissions(beside, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    EXPECT_EQ(settingsReadPath(program, user), beside);
+}
+
+TEST_F(SettingsFile, SavingGoesBesideTheProgramUnlessThatFileCannotBeWritten) {
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    const RememberedValues values{QStringLiteral("http://a.example"), {}, QStringLiteral("3")};
+    const QByteArray written = "[Options]\r\nAdres=http://a.example\r\nSite=\r\nCheck=3\r\n";
+
+    EXPECT_EQ(SaveSettingsBesideProgram(program, user, values), program + QStringLiteral("/settings.ini"));
+    EXPECT_EQ(readAll(program + QStringLiteral("/settings.ini")), written);
+    EXPECT_FALSE(QDir(user).exists());
+
+    // A read-only file beside the program keeps its values; the new ones go to the user's.
+    const QString beside = program + QStringLiteral("/settings.ini");
+    ASSERT_TRUE(writeAll(beside, "[Options]\nAdres=fixed\n"));
+    ASSERT_TRUE(QFile::setPermissions(beside, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    EXPECT_EQ(SaveSettingsBesideProgram(program, user, values), user + QStringLiteral("/settings.ini"));
+    EXPECT_EQ(readAll(beside), QByteArray("[Options]\nAdres=fixed\n"));
+    EXPECT_EQ(readAll(user + QStringLiteral("/settings.ini")), written);
+
+    // A folder where no file can be created.
+    EXPECT_EQ(SaveSettingsBesideProgram(kUnwritableFolder, user, values),
               user + QStringLiteral("/settings.ini"));
+    try {
+        SaveSettingsBesideProgram(kUnwritableFolder, {}, values);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Unable to write to ") +
+                      QDir::toNativeSeparators(kUnwritableFolder + QStringLiteral("/settings.ini")));
+    }
 }
 
 } // namespace

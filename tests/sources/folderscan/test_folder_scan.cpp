@@ -27,12 +27,13 @@ struct RecordingHooks : FolderScanHooks {
     QStringList files{QStringLiteral("left from before")};
     QString status = QStringLiteral("Найдено файлов: 7");
     QStringList warnings;
+    QString selected; // the row selected after listing
     std::vector<bool> indicators;
     std::function<void()> onYield;
 
     QString folder() const override { return dir; }
     void setFiles(const QStringList& names) override { files = names; }
-    void selectFirstFile() override {}
+    void selectFirstFile() override { selected = files.value(0); }
     void setStatusText(const QString& text) override { status = text; }
     void setRunIndicators(bool running) override { indicators.push_back(running); }
     void warningBox(const QString& text) override { warnings << text; }
@@ -123,6 +124,7 @@ TEST_F(FolderScanTest, AppendsEveryMatchOfEveryDocumentAfterTheListTwiceWhenRunT
     RunFolderScan(hooks, mainText, collector);
     const QStringList once{"ann@example.com", "bob@example.com", "ANN@example.com", "Sales@shop.example"};
     EXPECT_EQ(hooks.files, (QStringList{"a.txt", "b.html"}));
+    EXPECT_EQ(hooks.selected, QStringLiteral("a.txt"));
     EXPECT_EQ(hooks.status, QStringLiteral("Найдено файлов: 2"));
     EXPECT_EQ(collector.foundAddresses(), QStringList{"kept@example.com"} + once);
     EXPECT_EQ(mainText.plainText(), QStringLiteral("<a href=\"mailto:Sales@shop.example\">x</a>"));

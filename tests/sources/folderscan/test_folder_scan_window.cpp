@@ -11,9 +11,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using namespace ravelin;
 using ravelin::test::writeAll;
@@ -22,7 +26,7 @@ namespace {
 
 struct FolderScanWindowTest : ::testing::Test {
     TForm1 main;
-    TForm5 form{main};
+    TForm5 form{&main, main.mainText(), main.collector()};
     QTemporaryDir dir;
 
     void SetUp() override {
@@ -57,7 +61,7 @@ struct FolderScanWindowTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(FolderScanWindowTest, ChosenFolderIsScannedAndCancelThenRefusesStartKeepingTheCount) {
+TEST_F(FolderScanWindowTest, ChosenFolderIsScannedACloseInMidRunWaitsForItsEndAndCancelRefusesStart) {
     EXPECT_EQ(status(), QStringLiteral("Найдено файлов: 0"));
     EXPECT_TRUE(control<QLabel>("Label3")->isHidden());
     ASSERT_TRUE(writeAll(dir.filePath(QStringLiteral("a.txt")), "ann@example.com"));
@@ -68,27 +72,47 @@ TEST_F(FolderScanWindowTest, ChosenFolderIsScannedAndCancelThenRefusesStartKeepi
     EXPECT_EQ(control<QLineEdit>("dir")->text(), QDir::toNativeSeparators(dir.path()) + QDir::separator());
 
     // What the window shows while the run is under way, seen from inside one of its yields.
-    // Closing the window then is put off: the run still appends to the main window's list.
+    // A close request then (close box or Esc) is kept until the run is over: the run still
+    // appends to the main window's list.
+    const std::pair<const char*, std::function<void()>> closeRequests[] = {
+        {"close box", [&] { form.close(); }},
+        {"Esc", [&] { QTest::keyClick(&form, Qt::Key_Escape); }},
+    };
+    QStringList expected;
+    for (const auto& [road, requestClose] : closeRequests) {
+        SCOPED_TRACE(road);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        bool startEnabled = true;
+        bool labelShown = false;
+        bool openAfterRequest = false;
+        QTimer::singleShot(0, &form, [&] {
+            startEnabled = control<QPushButton>("start")->isEnabled();
+            labelShown = control<QLabel>("Label3")->isVisible();
+            requestClose();
+            openAfterRequest = form.isVisible();
+        });
+        form.startClick();
+        EXPECT_FALSE(startEnabled);
+        EXPECT_TRUE(labelShown);
+        EXPECT_TRUE(openAfterRequest);
+        EXPECT_FALSE(form.isVisible()) << "closed once the run is over";
+        EXPECT_TRUE(control<QPushButton>("start")->isEnabled());
+        EXPECT_TRUE(control<QLabel>("Label3")->isHidden());
+        EXPECT_EQ(files(), (QStringList{"a.txt", "b.xml"}));
+        EXPECT_EQ(control<QListWidget>("Files")->currentRow(), 0);
+        EXPECT_EQ(status(), QStringLiteral("Найдено файлов: 2"));
+        expected << QStringLiteral("ann@example.com") << QStringLiteral("bob@example.com");
+        EXPECT_EQ(main.collector().foundAddresses(), expected);
+        EXPECT_TRUE(MessageBox::shown().empty());
+    }
+
+    // Without a request the window stays open after the run.
     form.show();
-    bool startEnabled = true;
-    bool labelShown = false;
-    bool stillOpen = false;
-    QTimer::singleShot(0, &form, [&] {
-        startEnabled = control<QPushButton>("start")->isEnabled();
-        labelShown = control<QLabel>("Label3")->isVisible();
-        form.close();
-        stillOpen = form.isVisible();
-    });
     form.startClick();
-    EXPECT_FALSE(startEnabled);
-    EXPECT_TRUE(labelShown);
-    EXPECT_TRUE(stillOpen);
-    EXPECT_TRUE(control<QPushButton>("start")->isEnabled());
-    EXPECT_TRUE(control<QLabel>("Label3")->isHidden());
-    EXPECT_EQ(files(), (QStringList{"a.txt", "b.xml"}));
-    EXPECT_EQ(status(), QStringLiteral("Найдено файлов: 2"));
-    EXPECT_EQ(main.collector().foundAddresses(), (QStringList{"ann@example.com", "bob@example.com"}));
-    EXPECT_TRUE(MessageBox::shown().empty());
+    EXPECT_TRUE(form.isVisible());
+    form.reject();
+    EXPECT_FALSE(form.isVisible());
 
     FileDialog::setNextCancel();
     form.cClick();

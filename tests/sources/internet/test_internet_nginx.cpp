@@ -1,5 +1,4 @@
-#include "Unit1.h"
-#include "Unit3.h"
+#include "MainWindowHost.h"
 
 #include "MessageBox.h"
 #include "NginxServer.h"
@@ -23,7 +22,7 @@ TEST(InternetScanNginx, HundredPagesAppendedInOrderAndEveryAddressFound) {
         GTEST_SKIP() << "nginx is not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("www"));
-    QStringList links;
+    QList<Link> links;
     QString expectedText = "start";
     QStringList expectedAddresses;
     for (int i = 0; i < 100; ++i) {
@@ -42,17 +41,19 @@ TEST(InternetScanNginx, HundredPagesAppendedInOrderAndEveryAddressFound) {
 
     NginxServer nginx(dir.path(), dir.filePath("www"));
     ASSERT_TRUE(nginx.ready()) << test::readAll(dir.filePath("error.log")).toStdString();
-    for (int i = 0; i < 100; ++i)
-        links.append(i == 0 ? QStringLiteral("http://127.0.0.1:%1/page0.html").arg(nginx.port())
-                            : QStringLiteral("page%1.html").arg(i)); // completed from the first
+    for (int i = 0; i < 100; ++i) {
+        const QString link = i == 0 ? QStringLiteral("http://127.0.0.1:%1/page0.html").arg(nginx.port())
+                                    : QStringLiteral("page%1.html").arg(i); // completed from the first
+        links.append({link, link.toUtf8()});
+    }
 
     MessageBox::setTestMode(true);
     MessageBox::clearShown();
     TForm1 form1;
-    TForm3 form3(form1);
+    TForm3 form3(&form1, hostOf(form1));
     form1.mainText().setPlainText("start");
     form3.urls_item->setChecked(true);
-    form3.urls_list->addItems(links);
+    form3.setLinks(links);
     bool closed = false;
     QTimer::singleShot(0, &form3, [&] {
         form3.Button1->click();

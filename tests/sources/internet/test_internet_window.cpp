@@ -1,5 +1,4 @@
-#include "Unit1.h"
-#include "Unit3.h"
+#include "MainWindowHost.h"
 
 #include "FileDialog.h"
 #include "MessageBox.h"
@@ -9,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -29,6 +29,11 @@ using ravelin::test::TestHttpServer;
 
 namespace {
 
+// The warnings as the user reads them.
+const QString kNoAddress = QStringLiteral("Укажите http адрес для сканирования!");
+const QString kBadAddress = QStringLiteral("Адрес указан в неверном формате!Введите адрес через http://");
+const QString kEmptyList = QStringLiteral("Внимание! Список ссылок пуст!");
+
 TestHttpServer::Reply site(const QByteArray& request) {
     const QByteArray target = TestHttpServer::target(request);
     if (target == "/silent")
@@ -37,6 +42,14 @@ TestHttpServer::Reply site(const QByteArray& request) {
         return {TestHttpServer::response(404, "gone@site.qq")};
     if (target.startsWith("/none"))
         return {TestHttpServer::response(200, "nothing to see")};
+    if (target == "/empty")
+        return {TestHttpServer::response(200, "")};
+    if (target == "/with%20blank")
+        return {TestHttpServer::response(200, "blank@site.qq")};
+    if (target == "/cut") // the connection closes a part of the way into the body
+        return {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\ncut@site.qq, the rest"};
+    if (target == "/\xef\xe0\xef\xea\xe0?\xe8\xec\xff=1") // "/папка?имя=1" in windows-1251
+        return {TestHttpServer::response(200, "cyrillic@site.qq")};
     // "/pN" answers with the address pN@site.qq.
     return {
         TestHttpServer::response(200, "page " + target.mid(1) + "\r\nmail " + target.mid(1) + "@site.qq")};
@@ -44,7 +57,9 @@ TestHttpServer::Reply site(const QByteArray& request) {
 
 class InternetWindow : public ::testing::Test {
 protected:
-    InternetWindow() : server(site), form1(nullptr, {settingsDir.path(), settingsDir.path()}), form3(form1) {
+    InternetWindow()
+        : server(site), form1(nullptr, {settingsDir.path(), settingsDir.path()}),
+          form3(&form1, hostOf(form1)) {
         MessageBox::setTestMode(true);
         MessageBox::clearShown();
         FileDialog::setTestMode(true);
@@ -68,8 +83,19 @@ protected:
     }
 
     void setLinks(const QStringList& links) {
-        form3.urls_list->clear();
-        form3.urls_list->addItems(links);
+        QList<Link> rows;
+        for (const QString& link : links)
+            rows.append({link, link.toUtf8()});
+        form3.setLinks(rows);
+    }
+
+    // Runs the scan of `address` in single-address mode.
+    void scanAddress(const QString& address) {
+        form3.url_item->setChecked(true);
+        EXPECT_TRUE(whileOpen([&] {
+            form3.Edit1->setText(address);
+            form3.Button1->click();
+        }));
     }
 
     QStringList warnings() const {
@@ -126,10 +152,11 @@ TEST_F(InternetWindow, RefusedAddressIsWarnedAndTheOldTextScanned) {
         QString address;
         QString warning;
     } cases[] = {
-        {"", scanText::kNoAddress},
-        {"HTTP://host.qq/", scanText::kBadAddress},
-        {"https://host.qq/", scanText::kBadAddress},
-        {" http://host.qq/", scanText::kBadAddress},
+        {"", kNoAddress},
+        {" \t ", kNoAddress},
+        {"HTTP://host.qq/", kBadAddress},
+        {"https://host.qq/", kBadAddress},
+        {" https://host.qq/", kBadAddress},
     };
     for (const Case& c : cases) {
         MessageBox::clearShown();
@@ -163,21 +190,42 @@ TEST_F(InternetWindow, SingleAddressReplacesTheMainTextAndIsScanned) {
     EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"gone@site.qq"});
 }
 
-TEST_F(InternetWindow, AddressThatCannotBeFetchedIsWarnedByName) {
-    for (const QString& address : {server.url("/silent"), QStringLiteral("http://127.0.0.1:1/page")}) {
+TEST_F(InternetWindow, PastedAddressLosesItsBlanksAndKeepsTheOnesInside) {
+    scanAddress(" \t" + server.url("/with blank") + "  ");
+    EXPECT_EQ(TestHttpServer::target(server.requests().last()), "/with%20blank");
+    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"blank@site.qq"});
+    EXPECT_TRUE(warnings().isEmpty());
+}
+
+TEST_F(InternetWindow, AddressThatCannotBeFetchedIsWarnedByNameAndReason) {
+    struct Case {
+        QString address;
+        QString reason;
+    } cases[] = {
+        {server.url("/silent"), "сервер ничего не присылает дольше 0,5 с"},
+        {"http://127.0.0.1:1/page", "не удалось соединиться с сервером"},
+        {"http://no-such-host.invalid/", "сервер не найден"},
+    };
+    for (const Case& c : cases) {
         MessageBox::clearShown();
         form1.mainText().setPlainText("old@site.qq");
-        EXPECT_TRUE(whileOpen([&] {
-            form3.Edit1->setText(address);
-            form3.Button1->click();
-        }));
-        const QStringList shown = warnings();
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Не удалось загрузить адрес ") + address + "!"))
-            << shown[0].toStdString();
+        scanAddress(c.address);
+        EXPECT_EQ(warnings(),
+                  QStringList{"Не удалось загрузить адрес «" + c.address + "»!\nПричина: " + c.reason + "."});
         EXPECT_EQ(form1.mainText().plainText(), "old@site.qq");
         EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"old@site.qq"});
     }
+}
+
+TEST_F(InternetWindow, PageCutShortIsScannedAsFarAsItCameAndSaysSo) {
+    form1.mainText().setPlainText("old@site.qq");
+    const QString address = server.url("/cut");
+    scanAddress(address);
+    EXPECT_EQ(warnings(), QStringList{"Страница по адресу «" + address +
+                                      "» загружена не полностью!\nПричина: соединение прервано.\n"
+                                      "Будет просканирована полученная часть: 21 байт."});
+    EXPECT_EQ(form1.mainText().plainText(), "cut@site.qq, the rest");
+    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"cut@site.qq"});
 }
 
 TEST_F(InternetWindow, EmptyLinkListIsRefusedAndTheWindowStays) {
@@ -185,7 +233,7 @@ TEST_F(InternetWindow, EmptyLinkListIsRefusedAndTheWindowStays) {
     form3.urls_item->setChecked(true);
     setLinks({});
     EXPECT_FALSE(whileOpen([&] { form3.Button1->click(); }));
-    EXPECT_EQ(warnings(), QStringList{scanText::kEmptyList});
+    EXPECT_EQ(warnings(), QStringList{kEmptyList});
     EXPECT_TRUE(form1.collector().foundAddresses().isEmpty());
     EXPECT_TRUE(form3.pro->isHidden());
 }
@@ -205,10 +253,8 @@ TEST_F(InternetWindow, FailedLinkEndsTheRunWhereItStopped) {
     }));
     EXPECT_EQ(form1.mainText().plainText(), "start\npage p1\nmail p1@site.qq\n");
     EXPECT_TRUE(form1.collector().foundAddresses().isEmpty());
-    const QStringList shown = warnings();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Не удалось загрузить ссылку ") + failing + "!"));
-    EXPECT_TRUE(shown[0].contains("404"));
+    EXPECT_EQ(warnings(), QStringList{"Не удалось загрузить ссылку «" + failing +
+                                      "»!\nПричина: сервер ответил кодом 404."});
     EXPECT_EQ(server.requests().size(), 2);
 
     // The next opening enables the button again; the bar stays until a run completes.
@@ -254,6 +300,39 @@ TEST_F(InternetWindow, TwoCompleteRunsInARow) {
     EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
     EXPECT_EQ(form1.mainText().plainText(), "page p4\nmail p4@site.qq\n");
     EXPECT_EQ(warnings(), QStringList{"Адреса Email не найдены!"});
+
+    // An empty page on an empty main text is still a line to scan.
+    MessageBox::clearShown();
+    form1.mainText().clear();
+    setLinks({server.url("/empty")});
+    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
+    EXPECT_EQ(warnings(), QStringList{"Адреса Email не найдены!"});
+}
+
+TEST_F(InternetWindow, LinkWithoutAHostGoesToThePreviousServer) {
+    form3.urls_item->setChecked(true);
+    setLinks({server.url("/p1"), "http:///p2", "/p3"});
+    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
+    EXPECT_EQ(form1.collector().foundAddresses(), QStringList({"p1@site.qq", "p2@site.qq", "p3@site.qq"}));
+    const QByteArray host = "\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n";
+    for (const QByteArray& request : server.requests())
+        EXPECT_TRUE(request.contains(host)) << request.toStdString();
+}
+
+TEST_F(InternetWindow, LinkListInWindows1251IsRequestedAsWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("links.txt");
+    ASSERT_TRUE(test::writeAll(path, server.url("/").toLatin1() + "\xef\xe0\xef\xea\xe0?\xe8\xec\xff=1\r\n"));
+    FileDialog::setNextFileName(path);
+    form3.SpeedButton1Click();
+    ASSERT_EQ(form3.urls_list->count(), 1);
+    EXPECT_EQ(form3.urls_list->item(0)->text(), server.url("/папка?имя=1"));
+
+    form3.urls_item->setChecked(true);
+    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
+    EXPECT_EQ(TestHttpServer::target(server.requests().last()), "/\xef\xe0\xef\xea\xe0?\xe8\xec\xff=1");
+    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"cyrillic@site.qq"});
+    EXPECT_TRUE(warnings().isEmpty());
 }
 
 TEST_F(InternetWindow, LoadsTheLinkListFromAFile) {
@@ -271,6 +350,9 @@ TEST_F(InternetWindow, LoadsTheLinkListFromAFile) {
     form3.SpeedButton1Click();
     ASSERT_EQ(MessageBox::shown().size(), 1u);
     EXPECT_EQ(MessageBox::shown()[0].kind, MessageBox::Kind::Error);
+    EXPECT_EQ(MessageBox::shown()[0].caption, "Ravelin");
+    EXPECT_EQ(MessageBox::shown()[0].text,
+              "Не удалось открыть файл «" + dir.filePath("missing.txt") + "»: нет такого файла или папки.");
     EXPECT_EQ(form3.urls_list->count(), 3);
 
     FileDialog::setNextCancel();
@@ -312,7 +394,7 @@ TEST_F(InternetWindow, HintsFollowTheMouse) {
 void runProgram(const QString& folder, const std::function<void(TForm3&)>& inside,
                 const std::function<void(TForm1&)>& leave) {
     TForm1 form1(nullptr, {folder, folder});
-    TForm3 form3(form1);
+    TForm3 form3(&form1, hostOf(form1));
     form1.setWindows(nullptr, &form3, nullptr);
     QTimer::singleShot(0, &form3, [&] { inside(form3); });
     form1.N2Click();
@@ -346,6 +428,23 @@ TEST(InternetWindowSettings, ModeSurvivesARestartOnlyThroughTheCloseBox) {
     EXPECT_TRUE(test::readAll(dir.filePath("settings.ini")).contains("Check=3"));
     EXPECT_EQ(exits, 4);
     ProcessExit::setRecorder({});
+}
+
+// A remembered address longer than the field opens at its start, where the scheme and
+// the site are; the two modes' pictures are alike in size.
+TEST_F(InternetWindow, ALongAddressOpensAtItsStartBesidePicturesOfOneSize) {
+    form1.remembered().pat = QStringLiteral("http://ravelin.example/") + QString(200, u'a');
+    bool opened = false;
+    whileOpen([&] {
+        opened = true;
+        EXPECT_EQ(form3.Edit1->cursorPosition(), 0);
+        const QPixmap single = form3.Image1->pixmap();
+        const QPixmap list = form3.Image3->pixmap();
+        EXPECT_EQ(single.deviceIndependentSize(), QSizeF(32, 32));
+        EXPECT_EQ(list.deviceIndependentSize(), single.deviceIndependentSize());
+        EXPECT_EQ(form3.Image1->size(), form3.Image3->size());
+    });
+    EXPECT_TRUE(opened);
 }
 
 } // namespace

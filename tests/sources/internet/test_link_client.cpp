@@ -185,7 +185,7 @@ TEST(LinkClient, FailsWhatItDoesNotServe) {
         {server.url("/broken"), "500"},
         {"https://127.0.0.1:" + QString::number(server.port()) + "/ok", "http://"},
         {"ftp://127.0.0.1/ok", "http://"},
-        {server.url("/silent"), "0.7 с"},
+        {server.url("/silent"), "0,7 с"},
         {server.url("/big"), "4 КБ"},
         {server.url("/big-chunked"), "4 КБ"},
         {"http://127.0.0.1:1/ok", "соединиться"},
@@ -215,13 +215,16 @@ TEST(LinkClient, ResolvesLinksWithoutTheNetwork) {
         {"http://site.qq:99999/x", false, "", 0, ""},
         {"http://site.qq:8o/x", false, "", 0, ""},
         {"http:///x", false, "", 0, ""},
+        {"http:///x?y", true, "site.qq", 8080, "/x?y"}, // as a link without a host
+        {"http://user@:81\\x", true, "site.qq", 81, "/x"},
         {"mailto:me@site.qq", false, "", 0, ""},
         {"mailto:me@site.qq", true, "site.qq", 8080, "/a/mailto:me@site.qq"},
         {"", true, "site.qq", 8080, "/a/"},
         {"#top", true, "site.qq", 8080, "/a/"},
     };
     for (const Case& c : cases) {
-        const auto resolved = resolveLink(c.link, c.withPrevious ? std::optional(previous) : std::nullopt);
+        const auto resolved =
+            resolveLink(c.link.toUtf8(), c.withPrevious ? std::optional(previous) : std::nullopt);
         const auto* request = std::get_if<LinkRequest>(&resolved);
         if (c.target.isEmpty()) {
             EXPECT_FALSE(request) << c.link.toStdString();

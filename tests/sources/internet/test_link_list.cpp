@@ -11,6 +11,13 @@
 
 using namespace ravelin;
 
+QStringList texts(const QList<Link>& links) {
+    QStringList rows;
+    for (const Link& link : links)
+        rows.append(link.text);
+    return rows;
+}
+
 TEST(LinkList, SplitsFileIntoRows) {
     struct Case {
         QByteArray bytes;
@@ -25,17 +32,58 @@ TEST(LinkList, SplitsFileIntoRows) {
         {QByteArray("a\nb\0c\nd", 7), {"a", "b"}},
         {QByteArray("\0a", 2), {}},
         {"http://\xf1\xe0\xe9\xf2.qq/\r\n", {"http://сайт.qq/"}},
+        {"\xef\xbb\xbfhttp://a.qq/\xd0\xbf\r\nb", {"http://a.qq/п", "b"}},
+        {QByteArray("\xff\xfe"
+                    "a\0\r\0\n\0\x3f\x04\n\0",
+                    12),
+         {"a", "п"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseLinkList(c.bytes), c.rows) << c.bytes.toStdString();
+        EXPECT_EQ(texts(ParseLinkList(c.bytes)), c.rows) << c.bytes.toStdString();
 }
 
-TEST(LinkList, UnreadableFileIsAnError) {
+// A request sends a link's bytes as the file holds them, whatever the file's encoding;
+// only UTF-16, which no request line can carry, goes as UTF-8.
+TEST(LinkList, EachRowKeepsItsBytes) {
+    struct Case {
+        QByteArray bytes;
+        QList<QByteArray> rows;
+    } cases[] = {
+        {"http://a.qq/\xef\xe0\xef\xea\xe0?\xe8\xec\xff=1\r\n/\xe4\xe0\\x", // windows-1251
+         {"http://a.qq/\xef\xe0\xef\xea\xe0?\xe8\xec\xff=1", "/\xe4\xe0\\x"}},
+        {"http://a.qq/\xd0\xbf\r/b", {"http://a.qq/\xd0\xbf", "/b"}}, // UTF-8
+        {"\xef\xbb\xbf/\xd0\xbf\n", {"/\xd0\xbf"}},                   // UTF-8, marked
+        {QByteArray("\xfe\xff\0/\x04\x3f", 6), {"/\xd0\xbf"}},        // UTF-16
+    };
+    for (const Case& c : cases) {
+        QList<QByteArray> rows;
+        for (const Link& link : ParseLinkList(c.bytes))
+            rows.append(link.bytes);
+        EXPECT_EQ(rows, c.rows) << c.bytes.toStdString();
+    }
+    EXPECT_EQ(ParseLinkList("/\xef\xe0\xef\xea\xe0"), QList<Link>({{"/папка", "/\xef\xe0\xef\xea\xe0"}}));
+}
+
+TEST(LinkList, UnreadableFileIsAnErrorInWords) {
     QTemporaryDir dir;
-    EXPECT_THROW(ReadLinkList(dir.filePath("missing.txt")), Error);
-    EXPECT_THROW(ReadLinkList(dir.path()), Error);
+    struct Case {
+        QString path;
+        QString message;
+    } cases[] = {
+        {dir.filePath("missing.txt"),
+         "Не удалось открыть файл «" + dir.filePath("missing.txt") + "»: нет такого файла или папки"},
+        {dir.path(), "Не удалось открыть файл «" + dir.path() + "»: это папка"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReadLinkList(c.path);
+            ADD_FAILURE() << c.path.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
     ASSERT_TRUE(test::writeAll(dir.filePath("links.txt"), "http://a.qq/\r\nhttp://b.qq/"));
-    EXPECT_EQ(ReadLinkList(dir.filePath("links.txt")), QStringList({"http://a.qq/", "http://b.qq/"}));
+    EXPECT_EQ(texts(ReadLinkList(dir.filePath("links.txt"))), QStringList({"http://a.qq/", "http://b.qq/"}));
 }
 
 TEST(LinkList, PageTextEndsEveryLine) {

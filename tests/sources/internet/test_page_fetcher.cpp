@@ -67,7 +67,7 @@ TEST(PageFetcher, ReportsWhyAnAddressCouldNotBeOpened) {
         QString address;
         QString reasonPart;
     } cases[] = {
-        {server.url("/silent"), "0.6 с"},
+        {server.url("/silent"), "0,6 с"},
         {server.url("/big"), "2 КБ"},
         {"http://127.0.0.1:1/", "соединиться"},
         {"http://no-such-host.invalid/", "не найден"},

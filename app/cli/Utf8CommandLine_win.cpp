@@ -15,14 +15,6 @@ std::string toUtf8(const wchar_t* wide) {
     return out;
 }
 
-std::wstring toWide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
-    return out;
-}
-
 } // namespace
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
@@ -39,10 +31,6 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
         out.push_back(toUtf8(wide[i]));
     LocalFree(wide);
     return out;
-}
-
-std::FILE* OpenUtf8File(const std::string& name, const char* mode) {
-    return _wfopen(toWide(name).c_str(), toWide(mode).c_str());
 }
 
 } // namespace ravelin

@@ -7,8 +7,4 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-std::FILE* OpenUtf8File(const std::string& name, const char* mode) {
-    return std::fopen(name.c_str(), mode);
-}
-
 } // namespace ravelin

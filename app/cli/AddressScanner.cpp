@@ -1,0 +1,130 @@
+#include "AddressScanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ravelin::cli {
+namespace {
+
+// An unfinished run of address characters is kept across blocks up to sixteen blocks
+// (and at least 64 KiB); a longer one (no real address is) is given up, so that memory
+// stays bounded.
+std::size_t maxKept(std::size_t block) {
+    return std::max<std::size_t>(16 * block, std::size_t{1} << 16);
+}
+
+std::uint64_t countNewlines(const char* p, std::size_t n) {
+    std::uint64_t count = 0;
+    const char* const end = p + n;
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) !=
+           nullptr) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+
+} // namespace
+
+AddressScanner::AddressScanner(std::size_t block, bool positions) : block_(block), positions_(positions) {}
+
+void AddressScanner::begin(UnitResult& out, std::string_view name, std::uint64_t offset) {
+    out_ = &out;
+    document_ = static_cast<std::uint32_t>(out.documents.size());
+    out.documents.emplace_back(name);
+    name_ = name;
+    filled_ = 0;
+    bufferOffset_ = offset;
+    counted_ = 0;
+    lines_ = 0;
+    skipping_ = gaveUp_ = false;
+}
+
+char* AddressScanner::space() {
+    if (capacity_ < filled_ + block_ || capacity_ < kMinCapacity) {
+        // Grows only while a long run is kept; the kept bytes move along.
+        const std::size_t capacity = std::max({filled_ + block_, 2 * block_, kMinCapacity});
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        if (filled_)
+            std::memcpy(bigger.get(), buffer_.get(), filled_);
+        buffer_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+    return buffer_.get() + filled_;
+}
+
+void AddressScanner::commit(std::size_t n) {
+    filled_ += n;
+    scan(false);
+}
+
+void AddressScanner::feed(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t n = std::min(text.size(), block_);
+        std::memcpy(space(), text.data(), n);
+        commit(n);
+        text.remove_prefix(n);
+    }
+}
+
+void AddressScanner::finish() {
+    if (!out_)
+        return;
+    scan(true);
+    if (positions_)
+        countLinesTo(filled_);
+    out_->newlines = lines_;
+    filled_ = 0;
+    if (gaveUp_)
+        out_->messages.push_back({name_ + ": skipped a run of address characters longer than " +
+                                      std::to_string(maxKept(block_)) + " bytes",
+                                  false});
+    out_ = nullptr;
+}
+
+void AddressScanner::countLinesTo(std::size_t pos) {
+    lines_ += countNewlines(buffer_.get() + counted_, pos - counted_);
+    counted_ = pos;
+}
+
+void AddressScanner::scan(bool last) {
+    if (!buffer_)
+        space(); // the matcher wants a real pointer, also for no text
+    std::string_view text(buffer_.get(), filled_);
+    std::size_t skipped = 0;
+    if (skipping_) {
+        skipped = AddressRunLength(text);
+        text.remove_prefix(skipped);
+        skipping_ = text.empty() && !last;
+    }
+    found_.clear();
+    const std::size_t resume = skipped + ScanAddressBlock(text, last, found_);
+    for (const AddressSpan& s : found_) {
+        const std::size_t pos = skipped + s.pos;
+        std::uint64_t line = 0;
+        if (positions_) {
+            countLinesTo(pos);
+            line = lines_ + 1;
+        }
+        out_->matches.push_back({document_, static_cast<std::uint32_t>(s.len), out_->addresses.size(),
+                                 bufferOffset_ + pos, line});
+        out_->addresses.append(buffer_.get() + pos, s.len);
+    }
+    if (last)
+        return;
+    std::size_t kept = filled_ - resume;
+    if (kept > maxKept(block_)) {
+        // Only address characters from `resume` on: skip them and the rest of the run.
+        gaveUp_ = skipping_ = true;
+        kept = 0;
+    }
+    if (positions_)
+        countLinesTo(filled_ - kept);
+    if (kept > 0)
+        std::memmove(buffer_.get(), buffer_.get() + filled_ - kept, kept);
+    bufferOffset_ += filled_ - kept;
+    filled_ = kept;
+    counted_ = 0;
+}
+
+} // namespace ravelin::cli

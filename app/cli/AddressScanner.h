@@ -1,0 +1,59 @@
+#pragma once
+
+#include "AddressMatcher.h"
+#include "UnitResult.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravelin::cli {
+
+// Finds the addresses of a document handed over in pieces of any size, with the
+// same matches as one pass over the whole. One per thread: its buffer is allocated
+// once and reused for every document, never filled with zeros.
+class AddressScanner {
+public:
+    AddressScanner(std::size_t block, bool positions);
+
+    // Starts a document; its matches and messages go to `out`. `offset` is where in
+    // the document the text handed over begins.
+    void begin(UnitResult& out, std::string_view name, std::uint64_t offset = 0);
+    // Room for at least block() more bytes (kMinCapacity between documents); commit() tells how many were
+    // put there. Also between documents, so that a reader can look at a document's first
+    // bytes before deciding to scan them, without copying them.
+    char* space();
+    std::size_t room() const { return capacity_ - filled_; }
+    static constexpr std::size_t kMinCapacity = std::size_t{1} << 16;
+    void commit(std::size_t n);
+    // Copies and scans any amount of text.
+    void feed(std::string_view text);
+    // Ends the document: what is left is scanned as its end.
+    void finish();
+    bool active() const { return out_ != nullptr; }
+    std::size_t block() const { return block_; }
+
+private:
+    void scan(bool last);
+    void countLinesTo(std::size_t pos);
+
+    std::size_t block_;
+    bool positions_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t filled_ = 0;
+    std::uint64_t bufferOffset_ = 0; // document offset of buffer_[0]
+    std::size_t counted_ = 0;        // line breaks are counted up to here in the buffer
+    std::uint64_t lines_ = 0;        // line breaks before `counted_`
+    bool skipping_ = false;
+    bool gaveUp_ = false;
+    std::vector<AddressSpan> found_;
+    UnitResult* out_ = nullptr;
+    std::uint32_t document_ = 0;
+    std::string name_;
+};
+
+} // namespace ravelin::cli

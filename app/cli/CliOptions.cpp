@@ -1,0 +1,243 @@
+#include "CliOptions.h"
+
+#include <ravelin/Product.h>
+
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+namespace ravelin::cli {
+namespace {
+
+constexpr char kName[] = "ravelin-extract";
+
+bool parseSize(std::string_view v, std::uint64_t& out) {
+    std::uint64_t n = 0;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (r.ec != std::errc{} || n == 0)
+        return false;
+    std::string_view rest(r.ptr, static_cast<std::size_t>(v.data() + v.size() - r.ptr));
+    unsigned shift = 0;
+    if (rest == "K" || rest == "k")
+        shift = 10;
+    else if (rest == "M")
+        shift = 20;
+    else if (rest == "G")
+        shift = 30;
+    else if (!rest.empty())
+        return false;
+    if (shift && n > (~std::uint64_t{0} >> shift))
+        return false;
+    out = n << shift;
+    return true;
+}
+
+// Words on lines of at most 88 characters.
+std::string wrapped(const std::string& text) {
+    std::string out;
+    std::size_t lineStart = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        if (out.size() > lineStart && out.size() - lineStart + (end - pos) + 1 > 88) {
+            out += '\n';
+            lineStart = out.size();
+        } else if (out.size() > lineStart) {
+            out += ' ';
+        }
+        out.append(text, pos, end - pos);
+        pos = end + 1;
+    }
+    return out + "\n";
+}
+
+void printUsage() {
+    std::printf(
+        "Usage: %s [OPTION...] [FILE...]\n"
+        "Print the e-mail addresses found in each FILE, one per line, in the order they occur.\n"
+        "With no FILE, or when FILE is -, read standard input.\n"
+        "\n"
+        "Output:\n"
+        "  -u, --unique          print each address once, the first time it occurs (letter case ignored)\n"
+        "  -c, --count           print only the number of addresses\n"
+        "      --count-per-file  print each file with its number of addresses\n"
+        "  -H, --with-filename   put the file's name before each address (archive.zip:member for a member)\n"
+        "      --format=FORMAT   text (default), csv or jsonl: address, file, byte offset and line\n"
+        "  -0, --null            end each address with a NUL byte instead of a line break\n"
+        "\n"
+        "Input:\n"
+        "  -r, --recursive       read the folders among the FILEs with everything in them, in name order\n"
+        "  -L, --dereference     follow symbolic links while reading folders\n"
+        "      --include=GLOB    read only the files whose name matches GLOB (repeatable)\n"
+        "      --exclude=GLOB    leave out files and folders whose name matches GLOB (repeatable)\n"
+        "  -j, --jobs=N          read with N threads (default: one per core); the output stays in order\n"
+        "      --max-member-size=SIZE  give up a compressed file or archive member that expands past\n"
+        "                        SIZE (K, M, G suffixes; default 1G)\n"
+        "      --max-ratio=N     give up a member that expands more than N times its compressed size\n"
+        "                        (default 100)\n"
+        "\n"
+        "  --help                show this help and exit\n"
+        "  --version             show the version and exit\n"
+        "\n"
+        "%s"
+        "\n"
+        "Exit status: 0 when an address was found, 1 when none was, 2 when an input could\n"
+        "not be read (the reason goes to standard error; the other inputs are still read)\n"
+        "or the output could not be written.\n",
+        kName,
+        wrapped("Files are recognised by their content. Besides plain text this build reads: " +
+                ReadableFormats() + ".")
+            .c_str());
+}
+
+int bad(const char* what, std::string_view value) {
+    std::fprintf(stderr, "%s: %s '%.*s'\nTry '%s --help'.\n", kName, what, static_cast<int>(value.size()),
+                 value.data(), kName);
+    return 2;
+}
+
+} // namespace
+
+std::string ReadableFormats() {
+    std::string s = "RTF, UTF-16 text with a byte-order mark";
+#ifdef RAVELIN_HAVE_LIBARCHIVE
+    s += ", gzip, bzip2, xz and zstd files, zip and tar archives,"
+         " .docx/.xlsx/.pptx and .odt/.ods/.odp documents";
+#else
+    s += " (this build cannot read compressed files, archives or office documents)";
+#endif
+#ifdef RAVELIN_HAVE_GMIME
+    s += ", mail files (.eml) and mbox mailboxes";
+#else
+    s += " (nor mail files)";
+#endif
+    return s;
+}
+
+int ParseCommandLine(int argc, char** argv, Options& o) {
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (optionsEnd || a == "-" || a.size() < 2 || a[0] != '-') {
+            o.files.emplace_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        // An option's value: after "=" or in the next argument.
+        std::string_view value;
+        bool hasValue = false;
+        auto takeValue = [&](std::string_view name) {
+            if (a.size() > name.size() && a[name.size()] == '=') {
+                value = a.substr(name.size() + 1);
+                hasValue = true;
+            } else if (a == name && i + 1 < argc) {
+                value = argv[++i];
+                hasValue = true;
+            }
+            return hasValue;
+        };
+        auto is = [&](std::string_view name) {
+            return a == name || (a.starts_with(name) && a[name.size()] == '=');
+        };
+        if (a.starts_with("--")) {
+            if (a == "--help") {
+                printUsage();
+                return 0;
+            } else if (a == "--version") {
+                std::printf("%s (%s) %s\n", kName, ravelin::product::kName, ravelin::product::kVersion);
+                return 0;
+            } else if (a == "--unique") {
+                o.unique = true;
+            } else if (a == "--count") {
+                o.countOnly = true;
+            } else if (a == "--count-per-file") {
+                o.countPerFile = true;
+            } else if (a == "--with-filename") {
+                o.withFileName = true;
+            } else if (a == "--null") {
+                o.nulSeparated = true;
+            } else if (a == "--recursive") {
+                o.recursive = true;
+            } else if (a == "--dereference") {
+                o.followLinks = true;
+            } else if (a == "--no-progress") {
+                o.progress = false;
+            } else if (is("--format")) {
+                if (!takeValue("--format"))
+                    return bad("missing value for", a);
+                if (value == "text")
+                    o.format = OutputFormat::Text;
+                else if (value == "csv")
+                    o.format = OutputFormat::Csv;
+                else if (value == "jsonl")
+                    o.format = OutputFormat::Jsonl;
+                else
+                    return bad("unknown format", value);
+            } else if (is("--include") || is("--exclude")) {
+                const bool include = a.starts_with("--include");
+                if (!takeValue(include ? "--include" : "--exclude") || value.empty())
+                    return bad("missing pattern for", a);
+                (include ? o.include : o.exclude).emplace_back(value);
+            } else if (is("--jobs")) {
+                std::uint64_t n = 0;
+                if (!takeValue("--jobs") || !parseSize(value, n) || n > 1024)
+                    return bad("invalid number of jobs", value);
+                o.jobs = static_cast<unsigned>(n);
+            } else if (is("--max-member-size")) {
+                if (!takeValue("--max-member-size") || !parseSize(value, o.maxMemberSize))
+                    return bad("invalid size", value);
+            } else if (is("--max-ratio")) {
+                std::uint64_t n = 0;
+                if (!takeValue("--max-ratio") || !parseSize(value, n))
+                    return bad("invalid ratio", value);
+                o.maxRatio = static_cast<double>(n);
+            } else if (is("--block-size")) {
+                // Not in the help: lets tests put block boundaries anywhere.
+                std::uint64_t n = 0;
+                if (!takeValue("--block-size") || !parseSize(value, n) || n > (std::uint64_t{1} << 30))
+                    return bad("invalid block size", value);
+                o.block = static_cast<std::size_t>(n);
+            } else {
+                return bad("unknown option", a);
+            }
+            continue;
+        }
+        for (std::size_t k = 1; k < a.size(); ++k) {
+            const char c = a[k];
+            if (c == 'u') {
+                o.unique = true;
+            } else if (c == 'c') {
+                o.countOnly = true;
+            } else if (c == 'H') {
+                o.withFileName = true;
+            } else if (c == 'r') {
+                o.recursive = true;
+            } else if (c == 'L') {
+                o.followLinks = true;
+            } else if (c == '0') {
+                o.nulSeparated = true;
+            } else if (c == 'j') {
+                std::string_view v = a.substr(k + 1);
+                if (v.empty() && i + 1 < argc)
+                    v = argv[++i];
+                std::uint64_t n = 0;
+                if (!parseSize(v, n) || n > 1024)
+                    return bad("invalid number of jobs", v);
+                o.jobs = static_cast<unsigned>(n);
+                break;
+            } else {
+                return bad("unknown option", std::string_view(&a[k], 1));
+            }
+        }
+    }
+    if (o.files.empty())
+        o.files.emplace_back("-");
+    return -1;
+}
+
+} // namespace ravelin::cli

@@ -1,0 +1,300 @@
+#include "DocumentReader.h"
+
+#include "FileAccess.h"
+#include "Formats.h"
+#include "RtfReader.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace ravelin::cli {
+namespace {
+
+// Ends the scanner's document however reading ends, so that what was found stays.
+struct DocumentGuard {
+    AddressScanner& scanner;
+    ~DocumentGuard() {
+        if (scanner.active())
+            scanner.finish();
+    }
+};
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+    if (s.size() < suffix.size())
+        return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+        if (lower(s[s.size() - suffix.size() + i]) != suffix[i])
+            return false;
+    return true;
+}
+
+bool isOfficeName(std::string_view name) {
+    static constexpr std::array<std::string_view, 12> kExtensions = {".docx", ".docm", ".dotx", ".xlsx",
+                                                                     ".xlsm", ".pptx", ".pptm", ".odt",
+                                                                     ".ods",  ".odp",  ".ott",  ".odg"};
+    return std::any_of(kExtensions.begin(), kExtensions.end(),
+                       [&](std::string_view e) { return endsWithNoCase(name, e); });
+}
+
+// A header line: a name of printable characters other than ":" and space, then ":".
+bool isHeaderLine(std::string_view line, std::string_view* name = nullptr) {
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (line[i] <= ' ' || line[i] > '~')
+            return false;
+    if (name)
+        *name = line.substr(0, colon);
+    return true;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// A message begins with header lines, among them "From:" and one that only mail has.
+bool looksLikeMail(std::string_view name, std::string_view head) {
+    if (endsWithNoCase(name, ".eml"))
+        return true;
+    bool from = false;
+    bool mailOnly = false;
+    std::size_t lines = 0;
+    while (!head.empty() && lines++ < 40) {
+        std::size_t end = head.find('\n');
+        if (end == std::string_view::npos)
+            break; // the head may cut a line
+        std::string_view line = head.substr(0, end);
+        head.remove_prefix(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            break;
+        if (line[0] == ' ' || line[0] == '\t')
+            continue; // a folded header goes on
+        std::string_view header;
+        if (!isHeaderLine(line, &header))
+            return false;
+        from = from || equalNoCase(header, "From");
+        for (std::string_view h :
+             {"Date", "Subject", "Message-ID", "Received", "MIME-Version", "Return-Path"})
+            mailOnly = mailOnly || equalNoCase(header, h);
+    }
+    return from && mailOnly;
+}
+
+// An mbox mailbox starts with a "From " line, and its first message with headers.
+bool looksLikeMailbox(std::string_view head) {
+    if (!head.starts_with("From "))
+        return false;
+    const std::size_t end = head.find('\n');
+    return end != std::string_view::npos && looksLikeMail({}, head.substr(end + 1));
+}
+
+} // namespace
+
+std::size_t FileSource::read(char* to, std::size_t n) {
+    const std::int64_t got = ReadSome(fd_, to, n);
+    if (got < 0)
+        throw SourceError(std::strerror(errno));
+    return static_cast<std::size_t>(got);
+}
+
+std::int64_t FileSource::seek(std::int64_t offset, int whence) {
+    return seekable_ ? SeekFile(fd_, offset, whence) : -1;
+}
+
+std::size_t MemorySource::read(char* to, std::size_t n) {
+    n = std::min(n, bytes_.size() - pos_);
+    if (n)
+        std::memcpy(to, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+std::int64_t MemorySource::seek(std::int64_t offset, int whence) {
+    const std::int64_t base = whence == SEEK_SET   ? 0
+                              : whence == SEEK_CUR ? static_cast<std::int64_t>(pos_)
+                                                   : static_cast<std::int64_t>(bytes_.size());
+    const std::int64_t to = base + offset;
+    if (to < 0 || to > static_cast<std::int64_t>(bytes_.size()))
+        return -1;
+    pos_ = static_cast<std::size_t>(to);
+    return to;
+}
+
+std::size_t ReplaySource::read(char* to, std::size_t n) {
+    if (pos_ < head_.size()) {
+        n = std::min(n, head_.size() - pos_);
+        std::memcpy(to, head_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    return rest_.read(to, n);
+}
+
+DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
+    using std::string_view_literals::operator""sv;
+    if (head.starts_with("\x1f\x8b"sv) ||
+        head.starts_with("\xfd"
+                         "7zXZ\0"sv) ||
+        head.starts_with("\x28\xb5\x2f\xfd"sv) ||
+        (head.starts_with("BZh"sv) && head.size() > 3 && head[3] >= '1' && head[3] <= '9'))
+        return DocumentKind::Compressed;
+    if (head.starts_with("PK\x03\x04"sv) || head.starts_with("PK\x05\x06"sv)) {
+        const bool office = isOfficeName(name) ||
+                            head.find("[Content_Types].xml") != std::string_view::npos ||
+                            head.find("mimetypeapplication/vnd.oasis.opendocument") != std::string_view::npos;
+        return office ? DocumentKind::Office : DocumentKind::Zip;
+    }
+    if (head.size() >= 262 && head.substr(257, 5) == "ustar")
+        return DocumentKind::Tar;
+    if (head.starts_with("\xff\xfe"sv))
+        return DocumentKind::Utf16LE;
+    if (head.starts_with("\xfe\xff"sv))
+        return DocumentKind::Utf16BE;
+    if (IsRtf(QByteArrayView(head.data(), static_cast<qsizetype>(head.size()))))
+        return DocumentKind::Rtf;
+    if (looksLikeMailbox(head))
+        return DocumentKind::Mailbox;
+    if (looksLikeMail(name, head))
+        return DocumentKind::Mail;
+    return DocumentKind::Plain;
+}
+
+void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& source, int depth) {
+    // The first bytes go straight into the scanner's buffer: a plain document, the
+    // common case, is scanned from there without a copy.
+    char* const buffer = scanner_.space();
+    const std::size_t room = scanner_.room();
+    std::size_t got = 0;
+    bool end = false;
+    while (got < kHeadSize && !end) {
+        const std::size_t n = source.read(buffer + got, room - got);
+        end = n == 0;
+        got += n;
+    }
+    DocumentKind kind = ClassifyDocument(name, std::string_view(buffer, std::min(got, kHeadSize)));
+    const bool archive = kind == DocumentKind::Compressed || kind == DocumentKind::Zip ||
+                         kind == DocumentKind::Tar || kind == DocumentKind::Office;
+    const bool mail = kind == DocumentKind::Mail || kind == DocumentKind::Mailbox;
+    if ((archive && !ArchivesSupported()) || (mail && !MailSupported()))
+        kind = DocumentKind::Plain;
+    if (kind == DocumentKind::Plain) {
+        DocumentGuard guard{scanner_};
+        scanner_.begin(out, name);
+        scanner_.commit(got);
+        while (!end) {
+            got = source.read(scanner_.space(), scanner_.block());
+            end = got == 0;
+            scanner_.commit(got);
+        }
+        return;
+    }
+    const std::string head(buffer, got);
+    try {
+        readKnown(out, name, source, head, kind, depth);
+    } catch (const ReadError& e) {
+        if (scanner_.active())
+            scanner_.finish();
+        out.messages.push_back({Reason(name, e.what()), true});
+    }
+}
+
+void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSource& source,
+                               std::string_view head, DocumentKind kind, int depth) {
+    switch (kind) {
+    case DocumentKind::Plain:
+        break;
+    case DocumentKind::Utf16LE:
+    case DocumentKind::Utf16BE:
+        readUtf16(out, name, source, head, kind == DocumentKind::Utf16BE);
+        break;
+    case DocumentKind::Rtf: {
+        const std::string bytes = readAll(source, head);
+        const RtfContent content =
+            ReadRtf(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        const QByteArray text = content.text.toUtf8();
+        scanText(out, name, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        break;
+    }
+    case DocumentKind::Compressed:
+    case DocumentKind::Zip:
+    case DocumentKind::Tar:
+    case DocumentKind::Office: {
+        if (depth >= kMaxDepth)
+            throw ReadError("archives nested more than " + std::to_string(kMaxDepth) + " deep");
+        const bool office = kind == DocumentKind::Office;
+        if (source.seekable() && source.seek(0, SEEK_SET) == 0) {
+            ReadArchive(*this, out, name, source, depth, office);
+        } else if (kind == DocumentKind::Zip || office) {
+            // A zip archive is read from its directory at the end.
+            const std::string bytes = readAll(source, head);
+            MemorySource memory(bytes);
+            ReadArchive(*this, out, name, memory, depth, office);
+        } else {
+            ReplaySource replay(head, source);
+            ReadArchive(*this, out, name, replay, depth, office);
+        }
+        break;
+    }
+    case DocumentKind::Mail:
+    case DocumentKind::Mailbox: {
+        if (depth >= kMaxDepth)
+            throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
+        const std::string bytes = readAll(source, head);
+        ReadMail(*this, out, name, bytes, kind == DocumentKind::Mailbox, depth);
+        break;
+    }
+    }
+}
+
+void DocumentReader::readUtf16(UnitResult& out, const std::string& name, ByteSource& source,
+                               std::string_view head, bool bigEndian) {
+    QStringDecoder decoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    DocumentGuard guard{scanner_};
+    scanner_.begin(out, name);
+    auto decode = [&](const char* p, std::size_t n) {
+        const QString text = decoder.decode(QByteArrayView(p, static_cast<qsizetype>(n)));
+        const QByteArray utf8 = text.toUtf8();
+        scanner_.feed(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    };
+    decode(head.data(), head.size());
+    std::string chunk(std::size_t{1} << 16, '\0');
+    while (const std::size_t n = source.read(chunk.data(), chunk.size()))
+        decode(chunk.data(), n);
+}
+
+void DocumentReader::scanText(UnitResult& out, const std::string& name, std::string_view text) {
+    DocumentGuard guard{scanner_};
+    scanner_.begin(out, name);
+    scanner_.feed(text);
+}
+
+std::string DocumentReader::readAll(ByteSource& source, std::string_view head) {
+    std::string all(head);
+    constexpr std::size_t kStep = std::size_t{1} << 16;
+    for (;;) {
+        const std::size_t at = all.size();
+        all.resize(at + kStep);
+        const std::size_t n = source.read(all.data() + at, kStep);
+        all.resize(at + n);
+        if (n == 0)
+            return all;
+        if (all.size() > limits_.maxMemberSize)
+            throw ReadError("larger than " + std::to_string(limits_.maxMemberSize) +
+                            " bytes, the limit of --max-member-size");
+    }
+}
+
+} // namespace ravelin::cli

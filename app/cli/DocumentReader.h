@@ -1,0 +1,127 @@
+#pragma once
+
+#include "AddressScanner.h"
+#include "UnitResult.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace ravelin::cli {
+
+// A document that cannot be read: reported with its name, the others go on.
+class ReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The bytes beneath a document failed (a disk error, a damaged compressed stream, a
+// member past the limits): whoever owns the source reports it and stops reading it.
+class SourceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The bytes of one document, front to back.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to `n` bytes; 0 at the end. Throws SourceError.
+    virtual std::size_t read(char* to, std::size_t n) = 0;
+    // Sources that can go back (files on disk, memory) say so; zip archives want it.
+    virtual bool seekable() const { return false; }
+    virtual std::int64_t seek(std::int64_t /*offset*/, int /*whence*/) { return -1; }
+};
+
+// An open file, read from its current position.
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(int fd, bool seekable) : fd_(fd), seekable_(seekable) {}
+    std::size_t read(char* to, std::size_t n) override;
+    bool seekable() const override { return seekable_; }
+    std::int64_t seek(std::int64_t offset, int whence) override;
+
+private:
+    int fd_;
+    bool seekable_;
+};
+
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t read(char* to, std::size_t n) override;
+    bool seekable() const override { return true; }
+    std::int64_t seek(std::int64_t offset, int whence) override;
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+// Bytes that were read ahead (to tell what a document is), then the rest of a source.
+class ReplaySource : public ByteSource {
+public:
+    ReplaySource(std::string_view head, ByteSource& rest) : head_(head), rest_(rest) {}
+    std::size_t read(char* to, std::size_t n) override;
+
+private:
+    std::string_view head_;
+    std::size_t pos_ = 0;
+    ByteSource& rest_;
+};
+
+enum class DocumentKind { Plain, Utf16LE, Utf16BE, Rtf, Compressed, Zip, Tar, Office, Mail, Mailbox };
+
+// What a document is, by its first bytes (a few KiB) and, for office documents and
+// mail, its name.
+DocumentKind ClassifyDocument(std::string_view name, std::string_view head);
+// Bytes to look at for ClassifyDocument.
+inline constexpr std::size_t kHeadSize = 4096;
+
+struct ReadLimits {
+    std::uint64_t maxMemberSize = std::uint64_t{1} << 30;
+    double maxRatio = 100;
+    // A member may always expand this far, whatever its compressed size: small files
+    // of repeated text compress beyond any sensible ratio.
+    std::uint64_t ratioFloor = std::uint64_t{1} << 20;
+};
+
+// Reads documents of every kind this build knows, and the documents inside them, into
+// a scanner. One per thread.
+class DocumentReader {
+public:
+    DocumentReader(AddressScanner& scanner, ReadLimits limits) : scanner_(scanner), limits_(limits) {}
+
+    // Reads one document (and what it holds) into `out`. A document that cannot be read
+    // is reported in `out` under its name; a SourceError of `source` goes to the caller.
+    void read(UnitResult& out, const std::string& name, ByteSource& source, int depth = 0);
+
+    // The glue of each format hands its text here.
+    void scanText(UnitResult& out, const std::string& name, std::string_view text);
+    // All of a source, up to the member limit.
+    std::string readAll(ByteSource& source, std::string_view head);
+    const ReadLimits& limits() const { return limits_; }
+    // Whether a large compressed member may be expanded on a thread of its own.
+    bool readAhead() const { return readAhead_; }
+    void setReadAhead(bool on) { readAhead_ = on; }
+    static constexpr int kMaxDepth = 8;
+
+private:
+    void readKnown(UnitResult& out, const std::string& name, ByteSource& source, std::string_view head,
+                   DocumentKind kind, int depth);
+    void readUtf16(UnitResult& out, const std::string& name, ByteSource& source, std::string_view head,
+                   bool bigEndian);
+
+    AddressScanner& scanner_;
+    ReadLimits limits_;
+    bool readAhead_ = false;
+};
+
+// Messages name a document and give the reason.
+inline std::string Reason(const std::string& name, std::string_view why) {
+    return name + ": " + std::string(why);
+}
+
+} // namespace ravelin::cli

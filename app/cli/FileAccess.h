@@ -1,0 +1,30 @@
+#pragma once
+
+// The few calls on files and terminals the tool makes, in one place for both systems.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace ravelin::cli {
+
+// Names are UTF-8 on Windows (the arguments come through the wide-character API) and the
+// system's own bytes elsewhere; these turn them into paths and back without the ANSI code
+// page, which would lose every letter it lacks.
+std::filesystem::path NativePath(const std::string& name);
+std::string NameOf(const std::filesystem::path& path);
+
+// A file descriptor opened for reading, or -1 with errno set.
+int OpenForReading(const std::string& path);
+void CloseFile(int fd);
+// Like read(2) and lseek(2), retried on EINTR; -1 with errno set on failure.
+std::int64_t ReadSome(int fd, char* to, std::size_t n);
+std::int64_t ReadAt(int fd, char* to, std::size_t n, std::uint64_t offset);
+std::int64_t SeekFile(int fd, std::int64_t offset, int whence);
+bool IsTerminal(std::FILE* f);
+// Standard input and output carry bytes, not text with line-end translation.
+void SetBinary(std::FILE* f);
+
+} // namespace ravelin::cli

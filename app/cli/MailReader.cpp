@@ -1,0 +1,210 @@
+// Mail messages and mbox mailboxes through GMime.
+#include "Formats.h"
+
+#ifdef RAVELIN_HAVE_GMIME
+#include <gmime/gmime.h>
+
+#include <mutex>
+#include <vector>
+#endif
+
+namespace ravelin::cli {
+
+#ifndef RAVELIN_HAVE_GMIME
+
+bool MailSupported() {
+    return false;
+}
+
+void ReadMail(DocumentReader&, UnitResult&, const std::string&, std::string_view, bool, int) {
+    throw ReadError("this build cannot read mail");
+}
+
+#else
+
+namespace {
+
+template <class T> struct Unref {
+    void operator()(T* p) const {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <class T> using GPtr = std::unique_ptr<T, Unref<T>>;
+
+struct Attachment {
+    std::string name;
+    std::string bytes;
+};
+
+// The parser's findings that mean part of the input was skipped or cut.
+struct Faults {
+    std::string first;
+    static void onWarning(gint64 offset, GMimeParserWarning code, const gchar* item, gpointer data) {
+        const char* what = nullptr;
+        switch (code) {
+        case GMIME_WARN_TRUNCATED_MESSAGE:
+            what = "the message is cut short";
+            break;
+        case GMIME_WARN_MALFORMED_MESSAGE:
+            what = "malformed message";
+            break;
+        case GMIME_WARN_MALFORMED_MULTIPART:
+            what = "a multipart without parts";
+            break;
+        case GMIME_CRIT_INVALID_HEADER_NAME:
+            what = "invalid header name";
+            break;
+        case GMIME_CRIT_CONFLICTING_HEADER:
+            what = "conflicting headers";
+            break;
+        case GMIME_CRIT_CONFLICTING_PARAMETER:
+            what = "conflicting header parameters";
+            break;
+        case GMIME_CRIT_MULTIPART_WITHOUT_BOUNDARY:
+            what = "a multipart without a boundary";
+            break;
+        case GMIME_CRIT_NESTING_OVERFLOW:
+            what = "parts nested too deeply";
+            break;
+        case GMIME_CRIT_PART_WITHOUT_HEADERS_OR_CONTENT:
+            what = "a part without headers or content";
+            break;
+        default:
+            return; // common in real mail and harmless to the text
+        }
+        auto* faults = static_cast<Faults*>(data);
+        if (!faults->first.empty())
+            return;
+        faults->first = "broken MIME: " + std::string(what);
+        if (item && *item)
+            faults->first += " (" + std::string(item).substr(0, 80) + ")";
+        if (offset >= 0)
+            faults->first += " at byte " + std::to_string(offset);
+    }
+};
+
+class MailText {
+public:
+    std::string text;
+    std::vector<Attachment> attachments;
+
+    void headers(GMimeObject* object) {
+        GMimeHeaderList* list = g_mime_object_get_header_list(object);
+        const int count = list ? g_mime_header_list_get_count(list) : 0;
+        for (int i = 0; i < count; ++i) {
+            GMimeHeader* h = g_mime_header_list_get_header_at(list, i);
+            const char* name = g_mime_header_get_name(h);
+            const char* value = g_mime_header_get_value(h);
+            text += name ? name : "";
+            text += ": ";
+            text += value ? value : "";
+            text += '\n';
+        }
+        text += '\n';
+    }
+
+    void part(GMimeObject* object, int depth) {
+        if (depth > 64)
+            return;
+        if (GMIME_IS_MULTIPART(object)) {
+            auto* multipart = GMIME_MULTIPART(object);
+            const int count = g_mime_multipart_get_count(multipart);
+            for (int i = 0; i < count; ++i)
+                part(g_mime_multipart_get_part(multipart, i), depth + 1);
+        } else if (GMIME_IS_MESSAGE_PART(object)) {
+            if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object)))
+                message(inner, depth + 1);
+        } else if (GMIME_IS_PART(object)) {
+            leaf(GMIME_PART(object));
+        }
+    }
+
+    void message(GMimeMessage* m, int depth) {
+        headers(GMIME_OBJECT(m));
+        if (GMimeObject* body = g_mime_message_get_mime_part(m))
+            part(body, depth);
+    }
+
+private:
+    static std::string decoded(GMimePart* p) {
+        GMimeDataWrapper* content = g_mime_part_get_content(p);
+        if (!content)
+            return {};
+        GPtr<GMimeStream> stream(g_mime_stream_mem_new());
+        g_mime_data_wrapper_write_to_stream(content, stream.get());
+        GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : std::string();
+    }
+
+    void leaf(GMimePart* p) {
+        GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(p));
+        const char* filename = g_mime_part_get_filename(p);
+        const bool textPart = type && g_mime_content_type_is_type(type, "text", "*");
+        if (!textPart || (filename && *filename && !g_mime_content_type_is_type(type, "text", "plain") &&
+                          !g_mime_content_type_is_type(type, "text", "html"))) {
+            // Attached files are documents of their own, read by their content.
+            attachments.push_back({filename && *filename ? filename : "attachment", decoded(p)});
+            return;
+        }
+        std::string body = decoded(p);
+        const char* charset = g_mime_content_type_get_parameter(type, "charset");
+        if (charset && *charset) {
+            iconv_t cd = g_mime_iconv_open("UTF-8", charset);
+            if (cd != reinterpret_cast<iconv_t>(-1)) {
+                if (char* utf8 = g_mime_iconv_strndup(cd, body.data(), body.size())) {
+                    body = utf8;
+                    g_free(utf8);
+                }
+                g_mime_iconv_close(cd);
+            }
+        }
+        text += body;
+        text += '\n';
+    }
+};
+
+} // namespace
+
+bool MailSupported() {
+    return true;
+}
+
+void ReadMail(DocumentReader& reader, UnitResult& out, const std::string& name, std::string_view bytes,
+              bool mailbox, int depth) {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), mailbox ? GMIME_FORMAT_MBOX : GMIME_FORMAT_MESSAGE);
+    GMimeParserOptions* options = g_mime_parser_options_new();
+    Faults faults;
+    g_mime_parser_options_set_warning_callback(options, &Faults::onWarning, &faults);
+    MailText mail;
+    std::size_t messages = 0;
+    while (!g_mime_parser_eos(parser.get())) {
+        GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
+        if (!message)
+            break;
+        ++messages;
+        mail.message(message.get(), 0);
+        if (!mailbox)
+            break;
+    }
+    g_mime_parser_options_free(options);
+    reader.scanText(out, name, mail.text);
+    if (messages == 0)
+        out.messages.push_back(
+            {Reason(name, mailbox ? "no message in the mailbox" : "not a mail message"), true});
+    else if (!faults.first.empty())
+        out.messages.push_back({Reason(name, faults.first), true});
+    for (const Attachment& a : mail.attachments) {
+        MemorySource source(a.bytes);
+        reader.read(out, name + ":" + a.name, source, depth + 1);
+    }
+}
+
+#endif
+
+} // namespace ravelin::cli

@@ -1,0 +1,183 @@
+#include "Report.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace ravelin::cli {
+namespace {
+
+void appendCsv(std::string& to, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        to += field;
+        return;
+    }
+    to += '"';
+    for (const char c : field) {
+        if (c == '"')
+            to += '"';
+        to += c;
+    }
+    to += '"';
+}
+
+void appendJson(std::string& to, std::string_view s) {
+    to += '"';
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            to += '\\';
+            to += c;
+        } else if (u < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            to += "\\u00";
+            to += kHex[u >> 4];
+            to += kHex[u & 15];
+        } else {
+            to += c;
+        }
+    }
+    to += '"';
+}
+
+} // namespace
+
+Output::Output(std::FILE* to) : to_(to) {
+    buffer_.reserve(kSize);
+}
+
+void Output::put(std::string_view s) {
+    if (ok_ && !s.empty() && std::fwrite(s.data(), 1, s.size(), to_) != s.size()) {
+        ok_ = false;
+        error_ = std::strerror(errno);
+    }
+}
+
+void Output::drain() {
+    put(buffer_);
+    buffer_.clear();
+}
+
+bool Output::flush() {
+    drain();
+    if (std::fflush(to_) != 0 && ok_) {
+        ok_ = false;
+        error_ = std::strerror(errno);
+    }
+    return ok_;
+}
+
+Report::Report(const Options& options, Output& out, std::FILE* messages)
+    : options_(options), out_(out), messages_(messages) {
+    if (options_.format == OutputFormat::Csv && !options_.countOnly)
+        out_.write(options_.countPerFile ? "file,count\n" : "address,file,offset,line\n");
+}
+
+void Report::add(const UnitResult& unit) {
+    if (!unit.messages.empty()) {
+        out_.flush(); // what came before a message is seen before it
+        if (beforeMessage)
+            beforeMessage(beforeMessageData);
+        for (const UnitResult::Message& m : unit.messages) {
+            std::fprintf(messages_, "ravelin-extract: %s\n", m.text.c_str());
+            failed_ = failed_ || m.failure;
+        }
+        std::fflush(messages_);
+    }
+    std::size_t m = 0;
+    for (std::size_t d = 0; d < unit.documents.size(); ++d) {
+        if (d > 0 || !unit.continues || !inDocument_) {
+            endDocument();
+            document_ = unit.documents[d];
+            inDocument_ = true;
+            documentCount_ = 0;
+            lineBase_ = 0;
+        }
+        // A piece that goes on with a file counts its lines from its own start.
+        for (; m < unit.matches.size() && unit.matches[m].document == d; ++m) {
+            const UnitResult::Match& x = unit.matches[m];
+            address(std::string_view(unit.addresses.data() + x.at, x.len), document_, x.offset,
+                    x.line ? x.line + lineBase_ : 0);
+        }
+    }
+    lineBase_ += unit.newlines;
+}
+
+void Report::address(std::string_view address, std::string_view document, std::uint64_t offset,
+                     std::uint64_t line) {
+    if (options_.unique) {
+        key_.assign(address);
+        for (char& c : key_)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        if (!seen_.insert(key_).second)
+            return;
+    }
+    ++count_;
+    ++documentCount_;
+    if (options_.countOnly || options_.countPerFile)
+        return;
+    line_.clear();
+    switch (options_.format) {
+    case OutputFormat::Text:
+        if (options_.withFileName) {
+            line_ += document;
+            line_ += ':';
+        }
+        line_ += address;
+        line_ += options_.nulSeparated ? '\0' : '\n';
+        break;
+    case OutputFormat::Csv:
+        line_ += address;
+        line_ += ',';
+        appendCsv(line_, document);
+        line_ += ',' + std::to_string(offset) + ',' + std::to_string(line) + '\n';
+        break;
+    case OutputFormat::Jsonl:
+        line_ += "{\"address\":\"";
+        line_ += address;
+        line_ += "\",\"file\":";
+        appendJson(line_, document);
+        line_ += ",\"offset\":" + std::to_string(offset) + ",\"line\":" + std::to_string(line) + "}\n";
+        break;
+    }
+    out_.write(line_);
+}
+
+void Report::endDocument() {
+    if (!inDocument_)
+        return;
+    inDocument_ = false;
+    if (!options_.countPerFile)
+        return;
+    line_.clear();
+    switch (options_.format) {
+    case OutputFormat::Text:
+        line_ += document_;
+        line_ += ':' + std::to_string(documentCount_);
+        line_ += options_.nulSeparated ? '\0' : '\n';
+        break;
+    case OutputFormat::Csv:
+        appendCsv(line_, document_);
+        line_ += ',' + std::to_string(documentCount_) + '\n';
+        break;
+    case OutputFormat::Jsonl:
+        line_ += "{\"file\":";
+        appendJson(line_, document_);
+        line_ += ",\"count\":" + std::to_string(documentCount_) + "}\n";
+        break;
+    }
+    out_.write(line_);
+}
+
+std::uint64_t Report::finish() {
+    endDocument();
+    if (options_.countOnly) {
+        if (options_.format == OutputFormat::Jsonl)
+            out_.write("{\"count\":" + std::to_string(count_) + "}\n");
+        else
+            out_.write(std::to_string(count_) + "\n");
+    }
+    return count_;
+}
+
+} // namespace ravelin::cli

@@ -1,0 +1,40 @@
+// ravelin-extract: prints the e-mail addresses in files, folders, archives, office
+// documents and mail (or standard input) with the program's own matcher.
+
+#include "CliOptions.h"
+#include "FileAccess.h"
+#include "InputWalk.h"
+#include "Pipeline.h"
+#include "Report.h"
+#include "Utf8CommandLine.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace ravelin::cli;
+    // UTF-8 on every system, so that names with letters outside the ANSI code page survive.
+    std::vector<std::string> arguments = ravelin::Utf8Arguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& a : arguments)
+        utf8Argv.push_back(a.data());
+    Options options;
+    if (const int status = ParseCommandLine(argc, utf8Argv.data(), options); status >= 0)
+        return status;
+
+    SetBinary(stdout);
+    const std::vector<Input> inputs =
+        WalkInputs(options.files, {options.recursive, options.followLinks, options.include, options.exclude});
+    Output out(stdout);
+    Report report(options, out, stderr);
+    RunPipeline(options, inputs, report);
+    const std::uint64_t count = report.finish();
+    if (!out.flush()) {
+        std::fprintf(stderr, "ravelin-extract: cannot write the output: %s\n", out.error().c_str());
+        return 2;
+    }
+    if (report.failed())
+        return 2;
+    return count > 0 ? 0 : 1;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// What every ravelin-extract reader must give back, whatever its input.
+#include "AddressMatcher.h"
+#include "UnitResult.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace ravelin::fuzz {
+
+// Every reported address is one whole match of the pattern, inside a known document,
+// and every message names something.
+inline void CheckResult(const cli::UnitResult& r) {
+    for (const cli::UnitResult::Match& m : r.matches) {
+        if (m.document >= r.documents.size() || m.at + m.len > r.addresses.size())
+            std::abort();
+        const std::string_view a(r.addresses.data() + m.at, m.len);
+        const auto spans = FindAddresses(a);
+        if (spans.size() != 1 || spans[0].pos != 0 || spans[0].len != a.size())
+            std::abort();
+    }
+    for (const cli::UnitResult::Message& m : r.messages)
+        if (m.text.empty())
+            std::abort();
+}
+
+} // namespace ravelin::fuzz

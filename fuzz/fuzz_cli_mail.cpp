@@ -1,0 +1,27 @@
+// Feeds arbitrary bytes to ravelin-extract's mail glue, as one message and as an mbox
+// mailbox.
+#include "CliFuzzSupport.h"
+#include "DocumentReader.h"
+#include "Formats.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace ravelin::cli;
+    if (size == 0)
+        return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    AddressScanner scanner(4096, true);
+    ReadLimits limits;
+    limits.maxMemberSize = std::uint64_t{4} << 20;
+    DocumentReader reader(scanner, limits);
+    UnitResult out;
+    try {
+        ReadMail(reader, out, "m", bytes, (data[0] & 1) != 0, 0);
+    } catch (const ReadError&) {
+    }
+    if (scanner.active())
+        std::abort();
+    ravelin::fuzz::CheckResult(out);
+    return 0;
+}

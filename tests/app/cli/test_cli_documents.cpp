@@ -1,0 +1,220 @@
+// ravelin-extract on documents whose text is not their bytes: compressed files,
+// archives, office documents, RTF, UTF-16 text and mail; fixtures made at test time.
+#include "CliTestSupport.h"
+
+#ifdef RAVELIN_HAVE_LIBARCHIVE
+#include <archive.h>
+#include <archive_entry.h>
+#endif
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ravelin::test::extract;
+using ravelin::test::Outcome;
+using Documents = ravelin::test::ExtractTest;
+using Members = std::vector<std::pair<QByteArray, QByteArray>>;
+
+#ifdef RAVELIN_HAVE_LIBARCHIVE
+// An archive (or, with format "raw", one compressed stream) made with libarchive.
+QByteArray pack(const char* format, const char* filter, const Members& members) {
+    QByteArray out;
+    archive* a = archive_write_new();
+    if (std::string_view(format) == "raw") {
+        archive_write_set_format_raw(a);
+    } else {
+        archive_write_set_format_by_name(a, format);
+    }
+    if (filter)
+        archive_write_add_filter_by_name(a, filter);
+    archive_write_set_bytes_in_last_block(a, 1);
+    archive_write_open(
+        a, &out, nullptr,
+        [](archive*, void* data, const void* buffer, size_t n) -> la_ssize_t {
+            static_cast<QByteArray*>(data)->append(static_cast<const char*>(buffer), qsizetype(n));
+            return la_ssize_t(n);
+        },
+        nullptr);
+    for (const auto& [name, bytes] : members) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name.constData());
+        archive_entry_set_size(e, bytes.size());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_write_header(a, e);
+        archive_write_data(a, bytes.constData(), size_t(bytes.size()));
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return out;
+}
+#endif
+
+const QByteArray kText = "Mail x@y.zz or First.Last@mail.example.org.\n";
+
+} // namespace
+
+#ifdef RAVELIN_HAVE_LIBARCHIVE
+
+// Recognised by content whatever the name; members in archive order, named after the archive.
+TEST_F(Documents, CompressedFilesAndArchivesAreReadByContent) {
+    for (const char* filter : {"gzip", "bzip2", "xz", "zstd"}) {
+        const QString path =
+            file(QStringLiteral("plain-%1.dat").arg(filter), pack("raw", filter, {{"d", kText}}));
+        const Outcome r = extract({"-H", path});
+        EXPECT_EQ(r.out, (path + ":x@y.zz\n" + path + ":First.Last@mail.example.org\n").toUtf8()) << filter;
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    const QByteArray inner = pack("zip", nullptr, {{"in/b.txt", "b@inner.org"}});
+    const QString tgz =
+        file("t.tgz",
+             pack("ustar", "gzip", {{"z.txt", "z@first.org"}, {"in.zip", inner}, {"a.txt", "a@last.org"}}));
+    const Outcome r = extract({"-H", tgz});
+    EXPECT_EQ(r.out, (tgz + ":z.txt:z@first.org\n" + tgz + ":in.zip:in/b.txt:b@inner.org\n" + tgz +
+                      ":a.txt:a@last.org\n")
+                         .toUtf8());
+    // The same archive through standard input.
+    EXPECT_EQ(extract({"-H", "-"}, ravelin::test::readAll(tgz)).out,
+              "(standard input):z.txt:z@first.org\n(standard input):in.zip:in/b.txt:b@inner.org\n"
+              "(standard input):a.txt:a@last.org\n");
+}
+
+// Runs of one paragraph are joined, so an address split by formatting is found whole;
+// entities are decoded; paragraphs and cells do not run together.
+TEST_F(Documents, OfficeDocumentsGiveTheirText) {
+    const QByteArray docx =
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>
+  <w:p><w:r><w:t>Write to us</w:t></w:r>
+       <w:r><w:rPr><w:b/></w:rPr><w:t>er@exa</w:t></w:r>
+       <w:r><w:t>mple.com</w:t></w:r></w:p>
+  <w:p><w:r><w:t>ent&#64;ity.org</w:t></w:r></w:p><w:p><w:r><w:t>next@para.org</w:t></w:r></w:p>
+</w:body></w:document>)";
+    const QByteArray xlsx = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<si><t>cell@one.org</t></si><si><r><t>ri</t></r><r><t>ch@two.org</t></r></si></sst>)";
+    const QByteArray odt =
+        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:xlink="http://www.w3.org/1999/xlink">
+<office:body><office:text><text:p>od<text:span>t@spl</text:span>it.org</text:p>
+<text:p><text:a xlink:href="mailto:link@only.org">write</text:a></text:p></office:text></office:body>
+</office:document-content>)";
+    const QString d = file("a.docx", pack("zip", nullptr,
+                                          {{"[Content_Types].xml", "<Types/>"},
+                                           {"word/document.xml", docx},
+                                           {"word/media/image1.png", "not@an-image.org"}}));
+    const QString x = file(
+        "noext", pack("zip", nullptr, {{"[Content_Types].xml", "<Types/>"}, {"xl/sharedStrings.xml", xlsx}}));
+    const QString o =
+        file("c.odt", pack("zip", nullptr,
+                           {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", odt}}));
+    const Outcome r = extract({"-H", d, x, o});
+    EXPECT_EQ(r.out,
+              (d + ":user@example.com\n" + d + ":ent@ity.org\n" + d + ":next@para.org\n" + x +
+               ":cell@one.org\n" + x + ":rich@two.org\n" + o + ":odt@split.org\n" + o + ":link@only.org\n")
+                  .toUtf8());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+// A damaged archive, a zip bomb and a member past the size limit are named with the
+// reason; what came before them and the other files are still read.
+TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
+    const QString good = file("good.txt", "good@one.org");
+    QByteArray noise = "b@second.org ";
+    for (unsigned i = 1; noise.size() < 5000; i = i * 1103515245u + 12345u)
+        noise += "abcdefgh ijk\n"[(i >> 16) % 13];
+    QByteArray damaged = pack("zip", nullptr, {{"a.txt", "a@first.org"}, {"b.txt", noise}});
+    for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 40; ++i)
+        damaged[i] = char(damaged[i] ^ 0x55);
+    // Not zeros: a compressed stream that begins with zeros reads as an empty tar archive.
+    const QByteArray repeated(8 << 20, 'q');
+    struct Case {
+        QString path;
+        QStringList options;
+        QByteArray out;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {file("damaged.zip", damaged), {}, "a@first.org\n", "damaged.zip:b.txt: damaged data: "},
+        {file("cut.gz", pack("raw", "gzip", {{"d", noise}}).left(1000)),
+         {},
+         "",
+         "cut.gz: not a readable archive: truncated gzip input"},
+        {file("bomb.zip",
+              pack("zip", nullptr, {{"a.txt", "a@first.org"}, {"zeros", repeated}, {"c.txt", "c@c.cc"}})),
+         {},
+         "a@first.org\n",
+         "bomb.zip:zeros: expands more than 100 times its compressed size"},
+        {file("bomb.tgz", pack("ustar", "gzip", {{"zeros", repeated}, {"c.txt", "c@c.cc"}})),
+         {},
+         "",
+         "bomb.tgz:zeros: expands more than 100 times its compressed size"},
+        {file("big.gz", pack("raw", "gzip", {{"d", repeated}})),
+         {"--max-member-size=1M", "--max-ratio=100000"},
+         "",
+         "big.gz: expands past 1 MiB (--max-member-size)"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = extract(c.options + QStringList{c.path, good});
+        EXPECT_EQ(r.exitCode, 2) << c.path.toStdString();
+        EXPECT_EQ(r.out, c.out + "good@one.org\n") << c.path.toStdString();
+        EXPECT_TRUE(r.err.contains(dir.filePath(c.reason).toUtf8())) << r.err.toStdString();
+    }
+    // Raised limits let the bomb through.
+    EXPECT_EQ(extract({"--max-ratio=100000", cases[2].path}).out, "a@first.org\nc@c.cc\n");
+}
+
+#endif
+
+TEST_F(Documents, RtfAndUtf16TextAreDecoded) {
+    const QString rtf = file("a.rtf", "{\\rtf1\\ansi\\ansicpg1251 user\\'40exam{\\b ple}.com \\u1048?van "
+                                      "wide\\u64?host.org}");
+    QByteArray le("\xff\xfe", 2);
+    QByteArray be("\xfe\xff", 2);
+    for (const QChar c : QStringLiteral("Иван u16@wide.org")) {
+        le.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    }
+    const Outcome r = extract({rtf, file("le.txt", le), file("be.txt", be)});
+    EXPECT_EQ(r.out, "user@example.com\nwide@host.org\nu16@wide.org\nu16@wide.org\n");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+#ifdef RAVELIN_HAVE_GMIME
+
+// Headers decoded (RFC 2047), every text part decoded and converted from its charset,
+// attachments read as documents; an mbox is read message by message.
+TEST_F(Documents, MailAndMailboxesAreDecoded) {
+    const QByteArray mail =
+        "From: =?UTF-8?B?0JjQstCw0L0=?= <ivan@mail.example>\r\n"
+        "To: =?koi8-r?Q?=F0=C5=D4=D2?= <petr@mail.example>\r\n"
+        "Subject: test\r\nDate: Mon, 1 Jan 2024 00:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+        "--b1\r\nContent-Type: text/plain; charset=windows-1251\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+        "=C8=E2=E0=ED: split ad=\r\ndress@qp.example\r\n"
+        "--b1\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        QByteArray("<b>b64@html.example</b>").toBase64() +
+        "\r\n--b1\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Disposition: attachment; filename=\"notes.txt\"\r\nContent-Transfer-Encoding: "
+        "base64\r\n\r\n" +
+        QByteArray("attached@file.example").toBase64() + "\r\n--b1--\r\n";
+    const QString eml = file("m.eml", mail);
+    Outcome r = extract({"-H", eml});
+    EXPECT_EQ(r.out,
+              (eml + ":ivan@mail.example\n" + eml + ":petr@mail.example\n" + eml + ":address@qp.example\n" +
+               eml + ":b64@html.example\n" + eml + ":notes.txt:attached@file.example\n")
+                  .toUtf8());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    const QString mbox =
+        file("box", "From a@b.c Mon Jan  1 00:00:00 2024\nFrom: one@box.example\n"
+                    "Subject: 1\nDate: Mon, 1 Jan 2024 00:00:00 +0000\n\nbody1@box.example\n\n"
+                    "From b@c.d Mon Jan  1 00:00:00 2024\nFrom: two@box.example\nSubject: 2\n\n"
+                    "body2@box.example\n");
+    r = extract({mbox});
+    EXPECT_EQ(r.out, "one@box.example\nbody1@box.example\ntwo@box.example\nbody2@box.example\n");
+}
+
+#endif
