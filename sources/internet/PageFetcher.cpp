@@ -1,4 +1,5 @@
 #include "PageFetcher.h"
+#include "SystemProxy.h"
 
 #include <curl/curl.h>
 
@@ -35,6 +36,12 @@ FetchResult PageFetcher::FetchPage(const QString& address) {
     // A blank is not allowed in an address, but one typed or pasted means itself.
     const QByteArray url = address.toUtf8().replace(' ', "%20");
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    const ProxyChoice proxy =
+        SystemProxyFor(address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive) ? "https" : "http");
+    if (!proxy.proxy.empty()) {
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.proxy.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, proxy.noProxy.c_str());
+    }
     HttpResponse response = curl.perform(settings_);
     if (response.cutShort)
         return {std::move(response.body), response.failure};

@@ -10,6 +10,7 @@ ravelin_add_test(test_link_client SOURCES internet/test_link_client.cpp internet
   LIBS ravelin_internet ravelin_test_http_server TIMEOUT 120)
 ravelin_add_test(test_page_fetcher SOURCES internet/test_page_fetcher.cpp
   LIBS ravelin_internet ravelin_test_http_server TIMEOUT 120)
+ravelin_add_test(test_system_proxy SOURCES internet/test_system_proxy.cpp LIBS ravelin_internet)
 ravelin_add_test(test_link_list SOURCES internet/test_link_list.cpp
   LIBS ravelin_internet)
 ravelin_add_test(test_internet_window SOURCES internet/test_internet_window.cpp internet/MainWindowHost.h

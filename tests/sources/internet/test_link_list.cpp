@@ -66,12 +66,18 @@ TEST(LinkList, EachRowKeepsItsBytes) {
 
 TEST(LinkList, UnreadableFileIsAnErrorInWords) {
     QTemporaryDir dir;
+    // Windows tells a missing file from a missing folder; POSIX does not.
+#if defined(_WIN32)
+    const QString missing = QStringLiteral("нет такого файла");
+#else
+    const QString missing = QStringLiteral("нет такого файла или папки");
+#endif
     struct Case {
         QString path;
         QString message;
     } cases[] = {
         {dir.filePath("missing.txt"),
-         "Не удалось открыть файл «" + dir.filePath("missing.txt") + "»: нет такого файла или папки"},
+         "Не удалось открыть файл «" + dir.filePath("missing.txt") + "»: " + missing},
         {dir.path(), "Не удалось открыть файл «" + dir.path() + "»: это папка"},
     };
     for (const Case& c : cases) {
