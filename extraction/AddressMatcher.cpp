@@ -74,6 +74,9 @@ inline Classes classify(__m128i v) {
 
 template <class Ch> inline const Ch* findAt(const Ch* from, const Ch* end) {
     if constexpr (sizeof(Ch) == 1) {
+        // An empty view may carry no pointer at all, and memchr must never see one.
+        if (from == end)
+            return nullptr;
         return static_cast<const Ch*>(std::memchr(from, '@', static_cast<std::size_t>(end - from)));
     } else {
 #ifdef RAVELIN_MATCHER_SSE2

@@ -54,6 +54,13 @@ TEST(AddressMatcher, LeftmostFirstCases) {
         EXPECT_EQ(ExtractAddresses(QString::fromUtf8(c.text)), expected) << c.text;
         EXPECT_EQ(CountAddresses(c.text), c.matches.size()) << c.text;
     }
+    // A default view has no pointer at all; every entry point takes it as empty text.
+    EXPECT_TRUE(FindAddresses(std::string_view{}).empty());
+    EXPECT_TRUE(FindAddresses(std::u16string_view{}).empty());
+    EXPECT_EQ(CountAddresses(std::string_view{}), 0u);
+    std::vector<AddressSpan> spans;
+    EXPECT_EQ(ScanAddressBlock(std::string_view{}, true, spans), 0u);
+    EXPECT_TRUE(spans.empty());
 }
 
 TEST(AddressMatcher, NonAsciiBreaksTheLocalPart) {
