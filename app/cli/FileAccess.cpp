@@ -4,8 +4,8 @@
 #include <fcntl.h>
 
 #ifdef _WIN32
+#include <QString>
 #include <io.h>
-#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -14,11 +14,7 @@ namespace ravelin::cli {
 
 std::filesystem::path NativePath(const std::string& name) {
 #ifdef _WIN32
-    const int n = MultiByteToWideChar(CP_UTF8, 0, name.data(), int(name.size()), nullptr, 0);
-    std::wstring wide(std::size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, name.data(), int(name.size()), wide.data(), n);
-    return std::filesystem::path(wide);
+    return std::filesystem::path(QString::fromStdString(name).toStdWString());
 #else
     return std::filesystem::path(name);
 #endif
@@ -26,13 +22,7 @@ std::filesystem::path NativePath(const std::string& name) {
 
 std::string NameOf(const std::filesystem::path& path) {
 #ifdef _WIN32
-    const std::wstring& wide = path.native();
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(std::size_t(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
-    return out;
+    return QString::fromStdWString(path.native()).toStdString();
 #else
     return path.native();
 #endif

@@ -1,21 +1,12 @@
 #include "Utf8CommandLine.h"
 
+#include <QString>
+
 #include <windows.h>
 
 #include <shellapi.h>
 
 namespace ravelin {
-namespace {
-
-std::string toUtf8(const wchar_t* wide) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1)
-        WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-} // namespace
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     int count = 0;
@@ -28,7 +19,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     std::vector<std::string> out;
     out.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        out.push_back(toUtf8(wide[i]));
+        out.push_back(QString::fromWCharArray(wide[i]).toStdString());
     LocalFree(wide);
     return out;
 }

@@ -1,5 +1,7 @@
 #include "SystemProxy.h"
 
+#include <QString>
+
 #include <windows.h>
 
 #include <winhttp.h>
@@ -7,14 +9,8 @@
 namespace ravelin {
 namespace {
 
-std::string toUtf8(const wchar_t* wide) {
-    if (!wide)
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1)
-        WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
-    return out;
+std::string utf8(const wchar_t* wide) {
+    return wide ? QString::fromWCharArray(wide).toStdString() : std::string();
 }
 
 } // namespace
@@ -26,7 +22,7 @@ ProxyChoice SystemProxyFor(const std::string& scheme) {
     if (!WinHttpGetIEProxyConfigForCurrentUser(&config))
         return {};
     const ProxyChoice choice =
-        ProxyFromWindowsSettings(toUtf8(config.lpszProxy), toUtf8(config.lpszProxyBypass), scheme);
+        ProxyFromWindowsSettings(utf8(config.lpszProxy), utf8(config.lpszProxyBypass), scheme);
     for (LPWSTR text : {config.lpszAutoConfigUrl, config.lpszProxy, config.lpszProxyBypass})
         if (text)
             GlobalFree(text);
