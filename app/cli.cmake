@@ -10,33 +10,50 @@ if(NOT RAVELIN_LIBARCHIVE_FOUND)
   find_package(LibArchive QUIET)
 endif()
 
-add_library(ravelin_cli STATIC
+set(RAVELIN_HAVE_LIBARCHIVE OFF)
+if(RAVELIN_LIBARCHIVE_FOUND OR LibArchive_FOUND)
+  set(RAVELIN_HAVE_LIBARCHIVE ON)
+else()
+  message(STATUS "ravelin-extract: libarchive not found; compressed files, archives and office documents left out")
+endif()
+if(NOT RAVELIN_GMIME_FOUND)
+  message(STATUS "ravelin-extract: GMime 3 not found; mail files left out")
+endif()
+
+# Everything but the glue to the libraries of archives and mail.
+add_library(ravelin_cli_core STATIC
   cli/CliOptions.h cli/CliOptions.cpp
   cli/FileAccess.h cli/FileAccess.cpp
   cli/InputWalk.h cli/InputWalk.cpp
   cli/UnitResult.h
   cli/AddressScanner.h cli/AddressScanner.cpp
   cli/DocumentReader.h cli/DocumentReader.cpp
-  cli/Formats.h cli/ArchiveReader.cpp cli/MailReader.cpp
-  cli/OfficeText.h cli/OfficeText.cpp
+  cli/Formats.h
   cli/Report.h cli/Report.cpp
   cli/Pipeline.h cli/Pipeline.cpp
   cli/Utf8CommandLine.h
 )
 # Arguments and file names in UTF-8 on every system, one file per system.
 if(WIN32)
-  target_sources(ravelin_cli PRIVATE cli/Utf8CommandLine_win.cpp)
+  target_sources(ravelin_cli_core PRIVATE cli/Utf8CommandLine_win.cpp)
 else()
-  target_sources(ravelin_cli PRIVATE cli/Utf8CommandLine_posix.cpp)
+  target_sources(ravelin_cli_core PRIVATE cli/Utf8CommandLine_posix.cpp)
 endif()
-target_include_directories(ravelin_cli PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/cli)
-target_link_libraries(ravelin_cli PUBLIC ravelin_extraction ravelin_intake ravelin_product Qt6::Core
+target_include_directories(ravelin_cli_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/cli)
+target_link_libraries(ravelin_cli_core PUBLIC ravelin_extraction ravelin_intake ravelin_product Qt6::Core
   PRIVATE ravelin_warnings)
-# GLib names fields after Qt's keywords.
-target_compile_definitions(ravelin_cli PRIVATE QT_NO_KEYWORDS)
+if(RAVELIN_HAVE_LIBARCHIVE)
+  target_compile_definitions(ravelin_cli_core PUBLIC RAVELIN_HAVE_LIBARCHIVE=1)
+endif()
+if(RAVELIN_GMIME_FOUND)
+  target_compile_definitions(ravelin_cli_core PUBLIC RAVELIN_HAVE_GMIME=1)
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(ravelin_cli_core PUBLIC Threads::Threads)
+
 # ravelin_libarchive and ravelin_gmime exist only when the library does; the tests,
 # benchmarks and fuzz targets that need one ask for the target.
-if(RAVELIN_LIBARCHIVE_FOUND OR LibArchive_FOUND)
+if(RAVELIN_HAVE_LIBARCHIVE)
   add_library(ravelin_libarchive INTERFACE)
   if(RAVELIN_LIBARCHIVE_FOUND)
     target_link_libraries(ravelin_libarchive INTERFACE PkgConfig::RAVELIN_LIBARCHIVE)
@@ -44,21 +61,76 @@ if(RAVELIN_LIBARCHIVE_FOUND OR LibArchive_FOUND)
     target_link_libraries(ravelin_libarchive INTERFACE LibArchive::LibArchive)
   endif()
   target_compile_definitions(ravelin_libarchive INTERFACE RAVELIN_HAVE_LIBARCHIVE=1)
-  target_link_libraries(ravelin_cli PUBLIC ravelin_libarchive)
-else()
-  message(STATUS "ravelin-extract: libarchive not found; compressed files, archives and office documents left out")
 endif()
 if(RAVELIN_GMIME_FOUND)
   add_library(ravelin_gmime INTERFACE)
   target_link_libraries(ravelin_gmime INTERFACE PkgConfig::RAVELIN_GMIME)
   target_compile_definitions(ravelin_gmime INTERFACE RAVELIN_HAVE_GMIME=1)
-  target_link_libraries(ravelin_cli PRIVATE ravelin_gmime)
-  target_compile_definitions(ravelin_cli PUBLIC RAVELIN_HAVE_GMIME=1)
-else()
-  message(STATUS "ravelin-extract: GMime 3 not found; mail files left out")
 endif()
-find_package(Threads REQUIRED)
-target_link_libraries(ravelin_cli PUBLIC Threads::Threads)
 
-add_executable(ravelin-extract cli/main.cpp)
-target_link_libraries(ravelin-extract PRIVATE ravelin_cli ravelin_warnings)
+# The glue, each file with the library it needs (or the stand-ins saying the build
+# cannot read such files); GLib names fields after Qt's keywords.
+set(ravelin_cli_archives_glue cli/ArchiveReader.cpp cli/OfficeText.h cli/OfficeText.cpp)
+set(ravelin_cli_mail_glue cli/MailReader.cpp)
+function(ravelin_cli_glue target)
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  if(RAVELIN_HAVE_LIBARCHIVE)
+    target_link_libraries(${target} PRIVATE ravelin_libarchive)
+  endif()
+  if(RAVELIN_GMIME_FOUND)
+    target_link_libraries(${target} PRIVATE ravelin_gmime)
+  endif()
+endfunction()
+
+# The whole tool as one library, the glue linked in: the tests, benchmarks and fuzz
+# targets call into it directly.
+add_library(ravelin_cli STATIC ${ravelin_cli_archives_glue} ${ravelin_cli_mail_glue})
+target_link_libraries(ravelin_cli PUBLIC ravelin_cli_core PRIVATE ravelin_warnings)
+ravelin_cli_glue(ravelin_cli)
+
+# ravelin-extract. On Linux the glue goes into modules loaded on first need, beside the
+# program in a build and in the program folder once installed; the modules take the
+# tool's own code from the program, which exports it.
+set(RAVELIN_EXTRACT_BUILD "${PROJECT_VERSION} ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
+if(UNIX AND (RAVELIN_HAVE_LIBARCHIVE OR RAVELIN_GMIME_FOUND))
+  add_executable(ravelin-extract cli/main.cpp cli/FormatModules.cpp)
+  target_link_libraries(ravelin-extract PRIVATE ravelin_cli_core ${CMAKE_DL_LIBS} ravelin_warnings)
+  set_target_properties(ravelin-extract PROPERTIES ENABLE_EXPORTS ON)
+  file(RELATIVE_PATH module_dir /usr/${CMAKE_INSTALL_BINDIR} /usr/${RAVELIN_INSTALL_PRIVATE_DIR})
+  target_compile_definitions(ravelin-extract PRIVATE
+    RAVELIN_EXTRACT_BUILD="${RAVELIN_EXTRACT_BUILD}"
+    RAVELIN_EXTRACT_MODULE_DIR="${module_dir}"
+    RAVELIN_EXTRACT_ARCHIVES_MODULE="ravelin-extract-archives.so"
+    RAVELIN_EXTRACT_MAIL_MODULE="ravelin-extract-mail.so")
+  set(RAVELIN_EXTRACT_MODULES)
+  foreach(kind archives mail)
+    if((kind STREQUAL "archives" AND NOT RAVELIN_HAVE_LIBARCHIVE) OR (kind STREQUAL "mail" AND NOT RAVELIN_GMIME_FOUND))
+      continue()
+    endif()
+    set(module ravelin-extract-${kind})
+    string(TOUPPER ${kind} upper)
+    add_library(${module} MODULE ${ravelin_cli_${kind}_glue} cli/FormatModuleEntry.cpp)
+    set_target_properties(${module} PROPERTIES PREFIX "" SUFFIX ".so")
+    target_include_directories(${module} PRIVATE
+      $<TARGET_PROPERTY:ravelin_cli_core,INTERFACE_INCLUDE_DIRECTORIES>
+      $<TARGET_PROPERTY:ravelin_extraction,INTERFACE_INCLUDE_DIRECTORIES>
+      ${CMAKE_BINARY_DIR}/generated)
+    target_compile_definitions(${module} PRIVATE
+      $<TARGET_PROPERTY:ravelin_cli_core,INTERFACE_COMPILE_DEFINITIONS>
+      RAVELIN_MODULE_${upper}=1 RAVELIN_EXTRACT_BUILD="${RAVELIN_EXTRACT_BUILD}")
+    target_link_libraries(${module} PRIVATE Qt6::Core ravelin_warnings)
+    ravelin_cli_glue(${module})
+    # Only the entry is exported (and the classes' type information, shared with the
+    # program so that its exceptions are caught there), so that the module's readers
+    # never stand in for the program's functions of the same name.
+    target_link_options(${module} PRIVATE
+      -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cli/FormatModule.map)
+    set_property(TARGET ${module} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/cli/FormatModule.map)
+    add_dependencies(ravelin-extract ${module})
+    list(APPEND RAVELIN_EXTRACT_MODULES ${module})
+  endforeach()
+  set(RAVELIN_EXTRACT_MODULES ${RAVELIN_EXTRACT_MODULES} PARENT_SCOPE)
+else()
+  add_executable(ravelin-extract cli/main.cpp)
+  target_link_libraries(ravelin-extract PRIVATE ravelin_cli ravelin_warnings)
+endif()

@@ -3,10 +3,9 @@
 # The program and its help live together in a private folder, because the Help
 # command looks for Help.chm beside the executable; bin/ravelin is a link to it (the
 # program folder is where the executable really is, links resolved).
-# ravelin-extract goes to bin/ with its man page.
+# ravelin-extract goes to bin/ with its man page, its modules to the private folder.
 include(GNUInstallDirs)
 
-set(RAVELIN_INSTALL_PRIVATE_DIR lib/ravelin)
 set(install_staging ${CMAKE_BINARY_DIR}/install-staging)
 
 if(TARGET ravelin)
@@ -40,6 +39,9 @@ endif()
 
 if(TARGET ravelin-extract)
   install(TARGETS ravelin-extract RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(RAVELIN_EXTRACT_MODULES)
+    install(TARGETS ${RAVELIN_EXTRACT_MODULES} LIBRARY DESTINATION ${RAVELIN_INSTALL_PRIVATE_DIR})
+  endif()
   configure_file(cmake/install/ravelin-extract.1.in ${install_staging}/ravelin-extract.1 @ONLY)
   find_program(RAVELIN_GZIP gzip)
   if(RAVELIN_GZIP)

@@ -6,7 +6,10 @@
 #ifdef _WIN32
 #include <QString>
 #include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -81,6 +84,22 @@ std::int64_t SeekFile(int fd, std::int64_t offset, int whence) {
 #else
     return ::lseek(fd, static_cast<off_t>(offset), whence);
 #endif
+}
+
+bool DescribeFile(int fd, std::uint64_t& size, bool& regular) {
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_fstat64(fd, &st) != 0)
+        return false;
+    regular = (st.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    regular = S_ISREG(st.st_mode);
+#endif
+    size = regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return true;
 }
 
 bool IsTerminal(std::FILE* f) {

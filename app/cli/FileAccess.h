@@ -23,6 +23,9 @@ void CloseFile(int fd);
 std::int64_t ReadSome(int fd, char* to, std::size_t n);
 std::int64_t ReadAt(int fd, char* to, std::size_t n, std::uint64_t offset);
 std::int64_t SeekFile(int fd, std::int64_t offset, int whence);
+// The size of an open file and whether it is a regular one (which can be read at any
+// offset); false with errno set on failure.
+bool DescribeFile(int fd, std::uint64_t& size, bool& regular);
 bool IsTerminal(std::FILE* f);
 // Standard input and output carry bytes, not text with line-end translation.
 void SetBinary(std::FILE* f);

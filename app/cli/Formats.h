@@ -2,6 +2,11 @@
 
 // The glue to the libraries that read compressed files, archives and mail. A build
 // without a library leaves its formats out; such files are then read as bytes.
+//
+// ravelin-extract on Linux keeps each glue in a module of its own, loaded when a
+// document first needs it (FormatModules.cpp): a run over plain text then starts
+// without loading some thirty libraries, which cost more than reading a small file.
+// The tests, the fuzz targets and the Windows build link the glue in directly.
 
 #include "DocumentReader.h"
 
@@ -22,5 +27,15 @@ bool MailSupported();
 // text part in its charset; attached files are read as documents of their own.
 void ReadMail(DocumentReader& reader, UnitResult& out, const std::string& name, std::string_view bytes,
               bool mailbox, int depth);
+
+// What a module hands the tool: the readers it holds (the others null), and the build it
+// was made by, since its calls and classes must match the tool's to the byte.
+struct FormatModule {
+    const char* build;
+    void (*readArchive)(DocumentReader&, UnitResult&, const std::string&, ByteSource&, int, bool);
+    void (*readMail)(DocumentReader&, UnitResult&, const std::string&, std::string_view, bool, int);
+};
+// Each module's one exported function.
+inline constexpr char kFormatModuleEntry[] = "ravelin_extract_format_module";
 
 } // namespace ravelin::cli

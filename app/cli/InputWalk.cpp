@@ -20,14 +20,15 @@ std::string reasonOf(const std::error_code& ec) {
 
 class Walker {
 public:
-    Walker(const WalkOptions& options, std::vector<Input>& out) : options_(options), out_(out) {}
+    Walker(const WalkOptions& options, const std::function<void(Input&&)>& sink)
+        : options_(options), sink_(sink) {}
 
     void operand(const std::string& path) {
         if (path == "-") {
             Input in;
             in.shown = "(standard input)";
             in.standardInput = true;
-            out_.push_back(std::move(in));
+            sink_(std::move(in));
             return;
         }
         std::error_code ec;
@@ -38,31 +39,25 @@ public:
             return;
         }
         // Everything else is opened as a file, and fails there with the system's reason.
-        file(native, path, ec ? 0 : fileSize(native));
+        file(native, path);
     }
 
 private:
-    static std::uint64_t fileSize(const fs::path& path) {
-        std::error_code ec;
-        const auto n = fs::file_size(path, ec);
-        return ec ? 0 : n;
-    }
-
-    void file(const fs::path& path, const std::string& bytes, std::uint64_t size) {
+    // Nothing is asked of the file here: whoever reads it learns its size from the open file.
+    void file(const fs::path& path, const std::string& bytes) {
         Input in;
         in.path = NameOf(path);
         bool valid = true;
         in.shown = ShownName(bytes, &valid);
         in.badName = !valid;
-        in.size = size;
-        out_.push_back(std::move(in));
+        sink_(std::move(in));
     }
 
     void failure(const std::string& bytes, const std::string& why) {
         Input in;
         in.shown = ShownName(bytes);
         in.error = in.shown + ": " + why;
-        out_.push_back(std::move(in));
+        sink_(std::move(in));
     }
 
     bool excluded(const std::string& name) const {
@@ -104,10 +99,15 @@ private:
         for (; it != fs::directory_iterator(); it.increment(ec)) {
             if (ec)
                 break;
+            // The type the folder listing gave, where the system gives one: no call per entry.
             const fs::directory_entry& e = *it;
             std::error_code typeEc;
-            const fs::file_status own = e.symlink_status(typeEc);
-            entries.push_back({NameOf(e.path().filename()), e.path(), fs::is_symlink(own), own.type()});
+            const bool link = e.is_symlink(typeEc);
+            const fs::file_type type = link                        ? fs::file_type::symlink
+                                       : e.is_directory(typeEc)    ? fs::file_type::directory
+                                       : e.is_regular_file(typeEc) ? fs::file_type::regular
+                                                                   : fs::file_type::unknown;
+            entries.push_back({NameOf(e.path().filename()), e.path(), link, type});
         }
         if (ec) {
             failure(shown, reasonOf(ec));
@@ -135,14 +135,14 @@ private:
             if (type == fs::file_type::directory)
                 folder(e.path, childShown);
             else if (type == fs::file_type::regular && included(e.name))
-                file(e.path, childShown, fileSize(e.path));
+                file(e.path, childShown);
             // Pipes, sockets and devices in a folder are left alone: reading one may never end.
         }
         ancestors_.pop_back();
     }
 
     const WalkOptions& options_;
-    std::vector<Input>& out_;
+    const std::function<void(Input&&)>& sink_;
     std::vector<std::string> ancestors_;
 };
 
@@ -175,12 +175,11 @@ bool classMatch(std::string_view pattern, std::size_t& p, char c) {
 
 } // namespace
 
-std::vector<Input> WalkInputs(const std::vector<std::string>& operands, const WalkOptions& options) {
-    std::vector<Input> out;
-    Walker walker(options, out);
+void WalkInputs(const std::vector<std::string>& operands, const WalkOptions& options,
+                const std::function<void(Input&&)>& sink) {
+    Walker walker(options, sink);
     for (const std::string& operand : operands)
         walker.operand(operand);
-    return out;
 }
 
 bool GlobMatch(std::string_view pattern, std::string_view name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +14,8 @@ struct Input {
     std::string path;  // to open
     std::string shown; // in reports: the path with bytes that are not UTF-8 as \xHH
     bool standardInput = false;
-    std::uint64_t size = 0; // for splitting large files and the progress display
-    std::string error;      // when set, the input is only this message
-    bool badName = false;   // the name is not valid UTF-8: said once, the file still read
+    std::string error;    // when set, the input is only this message
+    bool badName = false; // the name is not valid UTF-8: said once, the file still read
 };
 
 struct WalkOptions {
@@ -25,10 +25,12 @@ struct WalkOptions {
     std::vector<std::string> exclude;
 };
 
-// The inputs the operands name, folders walked in name order (byte order of the names),
-// hidden files included; symbolic links inside folders are followed only with
-// followLinks, and a link that leads back into a folder being walked is a failure.
-std::vector<Input> WalkInputs(const std::vector<std::string>& operands, const WalkOptions& options);
+// Hands `sink` the inputs the operands name, one by one as the walk finds them, folders
+// walked in name order (byte order of the names), hidden files included; symbolic links
+// inside folders are followed only with followLinks, and a link that leads back into a
+// folder being walked is a failure.
+void WalkInputs(const std::vector<std::string>& operands, const WalkOptions& options,
+                const std::function<void(Input&&)>& sink);
 
 // Shell-style pattern: "*", "?", "[...]" (with "!" or "^" to negate and ranges), "\" quotes.
 bool GlobMatch(std::string_view pattern, std::string_view name);

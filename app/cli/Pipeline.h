@@ -9,7 +9,8 @@
 
 namespace ravelin::cli {
 
-// One piece of work: a whole input, or a part of one large file.
+// One piece of work: a whole input, or a part of one large file (`input` is then the
+// input's number).
 struct WorkUnit {
     std::size_t input = 0;
     std::uint64_t begin = 0;
@@ -19,12 +20,10 @@ struct WorkUnit {
     bool lastPart = true;
 };
 
-// Cuts the inputs into pieces of work: a file larger than two `chunk`s is read in parts
-// of about `chunk` bytes, cut where no address can cross, when more than one thread reads.
-std::vector<WorkUnit> PlanWork(const std::vector<Input>& inputs, std::uint64_t chunk, unsigned jobs);
-
-// Reads every input on `jobs` threads (0: one per core) and hands the results to
-// `report` in input order, as a single thread would.
-void RunPipeline(const Options& options, const std::vector<Input>& inputs, Report& report);
+// Walks the inputs the options name and reads them on `jobs` threads (0: one per core)
+// while the walk goes on, handing the results to `report` in input order, as a single
+// thread would. With more than one thread, a plain-text file larger than two chunks (16
+// blocks) is read in parts of a chunk, cut where no address can cross.
+void RunPipeline(const Options& options, Report& report);
 
 } // namespace ravelin::cli

@@ -3,7 +3,6 @@
 
 #include "CliOptions.h"
 #include "FileAccess.h"
-#include "InputWalk.h"
 #include "Pipeline.h"
 #include "Report.h"
 #include "Utf8CommandLine.h"
@@ -24,11 +23,9 @@ int main(int argc, char** argv) {
         return status;
 
     SetBinary(stdout);
-    const std::vector<Input> inputs =
-        WalkInputs(options.files, {options.recursive, options.followLinks, options.include, options.exclude});
     Output out(stdout);
     Report report(options, out, stderr);
-    RunPipeline(options, inputs, report);
+    RunPipeline(options, report);
     const std::uint64_t count = report.finish();
     if (!out.flush()) {
         std::fprintf(stderr, "ravelin-extract: cannot write the output: %s\n", out.error().c_str());

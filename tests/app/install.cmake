@@ -9,6 +9,7 @@ if(TARGET ravelin AND RAVELIN_XVFB_RUN AND RAVELIN_XDOTOOL)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/about/install-test.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
       $<IF:$<TARGET_EXISTS:ravelin_help>,ON,OFF>
       $<IF:$<TARGET_EXISTS:ravelin_icons>,ON,OFF>
-      $<IF:$<TARGET_EXISTS:ravelin-extract>,ON,OFF>)
+      $<IF:$<TARGET_EXISTS:ravelin-extract>,ON,OFF>
+      "${RAVELIN_EXTRACT_MODULES}")
   set_tests_properties(install_test PROPERTIES TIMEOUT 120)
 endif()

@@ -3,9 +3,10 @@
 # would: the file list, ravelin-extract --version, and the program started by its
 # desktop entry's command under a virtual display, found by its window title and
 # ended with Ctrl+X.
-#   install-test.sh BUILD_DIR VERSION HAVE_HELP HAVE_ICONS HAVE_EXTRACT
+#   install-test.sh BUILD_DIR VERSION HAVE_HELP HAVE_ICONS HAVE_EXTRACT "EXTRACT_MODULES"
 set -euo pipefail
 build_dir=$1 version=$2 have_help=$3 have_icons=$4 have_extract=$5
+IFS=';' read -r -a modules <<<"${6:-}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,6 +24,7 @@ if [ "$have_icons" = ON ]; then
   expected+=(share/icons/hicolor/scalable/apps/ravelin.svg)
 fi
 [ "$have_extract" = ON ] && expected+=(bin/ravelin-extract share/man/man1/ravelin-extract.1.gz)
+for m in "${modules[@]}"; do expected+=("lib/ravelin/$m.so"); done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) ||
   fail "installed files differ from the expected list (< expected, > installed)"
 
@@ -39,6 +41,21 @@ if [ "$have_extract" = ON ]; then
   out=$("$prefix/bin/ravelin-extract" --version) || fail "ravelin-extract --version exited with $?"
   [[ "$out" == *"$version"* ]] || fail "ravelin-extract --version printed '$out', not the version $version"
   gzip -t "$prefix/share/man/man1/ravelin-extract.1.gz" || fail "man page is not gzip"
+  # The installed tool finds its modules in the private folder.
+  for m in "${modules[@]}"; do
+    case $m in
+    ravelin-extract-archives)
+      printf 'to a@gz.example\n' | gzip >"$work/a.txt.gz"
+      out=$("$prefix/bin/ravelin-extract" "$work/a.txt.gz") || fail "ravelin-extract on a .gz exited with $?"
+      [ "$out" = a@gz.example ] || fail "ravelin-extract read '$out' from a .gz" ;;
+    ravelin-extract-mail)
+      printf 'From: x@mail.example\r\nSubject: s\r\nContent-Transfer-Encoding: base64\r\n\r\n%s\r\n' \
+        "$(printf 'b@mail.example' | base64)" >"$work/m.eml"
+      out=$("$prefix/bin/ravelin-extract" "$work/m.eml" | tr '\n' ' ') || fail "ravelin-extract on a .eml exited with $?"
+      [ "$out" = "x@mail.example b@mail.example " ] || fail "ravelin-extract read '$out' from a .eml" ;;
+    *) fail "unknown module $m" ;;
+    esac
+  done
 fi
 
 desktop=$prefix/share/applications/ravelin.desktop
