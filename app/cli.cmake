@@ -20,8 +20,9 @@ if(NOT RAVELIN_GMIME_FOUND)
   message(STATUS "ravelin-extract: GMime 3 not found; mail files left out")
 endif()
 
-# Everything but the glue to the libraries of archives and mail.
-add_library(ravelin_cli_core STATIC
+# Everything but the glue to the libraries of archives and mail (objects, so that the
+# glue and the code it calls back into can sit in one library below).
+add_library(ravelin_cli_core OBJECT
   cli/CliOptions.h cli/CliOptions.cpp
   cli/FileAccess.h cli/FileAccess.cpp
   cli/InputWalk.h cli/InputWalk.cpp

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #else
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -107,6 +108,105 @@ bool IsTerminal(std::FILE* f) {
     return _isatty(_fileno(f));
 #else
     return ::isatty(fileno(f));
+#endif
+}
+
+#ifdef _WIN32
+
+struct FolderHandle::State {
+    std::filesystem::path path;
+    std::filesystem::directory_iterator it;
+    bool started = false;
+};
+
+std::unique_ptr<FolderHandle> FolderHandle::open(const std::filesystem::path& path, std::error_code& ec) {
+    auto state = std::make_unique<State>();
+    state->path = path;
+    state->it = std::filesystem::directory_iterator(path, ec);
+    if (ec)
+        return nullptr;
+    return std::unique_ptr<FolderHandle>(new FolderHandle(std::move(state)));
+}
+
+bool FolderHandle::next(std::string& name, Type& type, std::error_code& ec) {
+    auto& it = state_->it;
+    if (state_->started)
+        it.increment(ec);
+    state_->started = true;
+    if (ec || it == std::filesystem::directory_iterator())
+        return false;
+    name = NameOf(it->path().filename());
+    std::error_code typeEc;
+    type = it->is_symlink(typeEc)        ? Type::Link
+           : it->is_directory(typeEc)    ? Type::Folder
+           : it->is_regular_file(typeEc) ? Type::Regular
+                                         : Type::Other;
+    return true;
+}
+
+int FolderHandle::openFile(const char* name) const {
+    return OpenForReading(NameOf(state_->path / NativePath(name)));
+}
+
+#else
+
+struct FolderHandle::State {
+    DIR* dir = nullptr;
+};
+
+std::unique_ptr<FolderHandle> FolderHandle::open(const std::filesystem::path& path, std::error_code& ec) {
+    DIR* const dir = ::opendir(path.c_str());
+    if (!dir) {
+        ec.assign(errno, std::generic_category());
+        return nullptr;
+    }
+    auto state = std::make_unique<State>();
+    state->dir = dir;
+    return std::unique_ptr<FolderHandle>(new FolderHandle(std::move(state)));
+}
+
+bool FolderHandle::next(std::string& name, Type& type, std::error_code& ec) {
+    for (;;) {
+        errno = 0;
+        const dirent* const e = ::readdir(state_->dir);
+        if (!e) {
+            if (errno != 0)
+                ec.assign(errno, std::generic_category());
+            return false;
+        }
+        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
+            continue;
+        name = e->d_name;
+        unsigned char t = e->d_type;
+        if (t == DT_UNKNOWN) {
+            // Some file systems do not say in the listing.
+            struct stat st;
+            if (::fstatat(dirfd(state_->dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                t = S_ISDIR(st.st_mode) ? DT_DIR
+                    : S_ISREG(st.st_mode) ? DT_REG
+                    : S_ISLNK(st.st_mode) ? DT_LNK
+                                          : DT_FIFO;
+        }
+        type = t == DT_DIR ? Type::Folder
+               : t == DT_REG ? Type::Regular
+               : t == DT_LNK ? Type::Link
+                             : Type::Other;
+        return true;
+    }
+}
+
+int FolderHandle::openFile(const char* name) const {
+    return ::openat(dirfd(state_->dir), name, O_RDONLY | O_CLOEXEC);
+}
+
+#endif
+
+FolderHandle::FolderHandle(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+FolderHandle::~FolderHandle() {
+#ifndef _WIN32
+    if (state_ && state_->dir)
+        ::closedir(state_->dir);
 #endif
 }
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
 
 namespace ravelin::cli {
 
@@ -27,6 +29,28 @@ std::int64_t SeekFile(int fd, std::int64_t offset, int whence);
 // offset); false with errno set on failure.
 bool DescribeFile(int fd, std::uint64_t& size, bool& regular);
 bool IsTerminal(std::FILE* f);
+
+// A folder open for listing, whose files are then opened by name: the system does not
+// look the folder's path up again for each of them.
+class FolderHandle {
+public:
+    enum class Type { Folder, Regular, Link, Other };
+    // Null with `ec` set when the folder cannot be opened.
+    static std::unique_ptr<FolderHandle> open(const std::filesystem::path& path, std::error_code& ec);
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    // The next entry ("." and ".." left out) with its own type (a link is a Link); false at
+    // the end, or with `ec` set on failure.
+    bool next(std::string& name, Type& type, std::error_code& ec);
+    // A file of the folder by its name, like OpenForReading.
+    int openFile(const char* name) const;
+
+private:
+    struct State;
+    explicit FolderHandle(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 // Standard input and output carry bytes, not text with line-end translation.
 void SetBinary(std::FILE* f);
 

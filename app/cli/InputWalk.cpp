@@ -18,46 +18,126 @@ std::string reasonOf(const std::error_code& ec) {
     return std::strerror(ec.value());
 }
 
-class Walker {
+// Lists the operands, or one folder, into entries in walk order.
+class Lister {
 public:
-    Walker(const WalkOptions& options, const std::function<void(Input&&)>& sink)
-        : options_(options), sink_(sink) {}
+    Lister(const WalkOptions& options, std::vector<WalkEntry>& out) : options_(options), out_(out) {}
 
     void operand(const std::string& path) {
         if (path == "-") {
             Input in;
             in.shown = "(standard input)";
             in.standardInput = true;
-            sink_(std::move(in));
+            out_.push_back({std::move(in), nullptr});
             return;
         }
         std::error_code ec;
         const fs::path native = NativePath(path);
         const fs::file_status status = fs::status(native, ec);
         if (options_.recursive && !ec && fs::is_directory(status)) {
-            folder(native, path);
+            pending(native, path, {});
             return;
         }
         // Everything else is opened as a file, and fails there with the system's reason.
         file(native, path);
     }
 
+    // Lists `folder` into the entries; returns the folder, still open.
+    std::unique_ptr<FolderHandle> folder(const PendingFolder& folder) {
+        const std::string& shown = folder.bytes;
+        std::vector<std::string> ancestors;
+        if (options_.followLinks) {
+            std::error_code ec;
+            const std::string canonical = NameOf(fs::canonical(folder.path, ec));
+            if (!ec && std::find(folder.ancestors.begin(), folder.ancestors.end(), canonical) !=
+                           folder.ancestors.end()) {
+                failure(shown,
+                        "symbolic link loop: leads back to " + ShownName(canonical) + ", not followed");
+                return nullptr;
+            }
+            ancestors = folder.ancestors;
+            ancestors.push_back(canonical);
+        }
+        struct Entry {
+            std::string name;
+            FolderHandle::Type type;
+        };
+        std::vector<Entry> entries;
+        std::error_code ec;
+        std::unique_ptr<FolderHandle> handle = FolderHandle::open(folder.path, ec);
+        if (!handle) {
+            failure(shown, reasonOf(ec));
+            return nullptr;
+        }
+        Entry e;
+        while (handle->next(e.name, e.type, ec))
+            entries.push_back(std::move(e));
+        if (ec) {
+            failure(shown, reasonOf(ec));
+            return nullptr;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        const std::string prefix = shown.empty() || shown.back() == '/' ? shown : shown + "/";
+        std::string base = NameOf(folder.path);
+        if (base.empty() || base.back() != '/')
+            base += '/';
+        for (Entry& e : entries) {
+            if (excluded(e.name))
+                continue;
+            std::string childShown = prefix + e.name;
+            FolderHandle::Type type = e.type;
+            if (type == FolderHandle::Type::Link) {
+                if (!options_.followLinks)
+                    continue;
+                std::error_code linkEc;
+                const fs::file_type target = fs::status(folder.path / NativePath(e.name), linkEc).type();
+                if (linkEc) {
+                    failure(childShown, "broken symbolic link: " + reasonOf(linkEc));
+                    continue;
+                }
+                type = target == fs::file_type::directory ? FolderHandle::Type::Folder
+                       : target == fs::file_type::regular ? FolderHandle::Type::Regular
+                                                          : FolderHandle::Type::Other;
+            }
+            if (type == FolderHandle::Type::Folder) {
+                pending(folder.path / NativePath(e.name), std::move(childShown), ancestors);
+            } else if (type == FolderHandle::Type::Regular && included(e.name)) {
+                Input in;
+                in.path = base + e.name;
+                in.nameAt = base.size();
+                named(in, childShown);
+            }
+            // Pipes, sockets and devices in a folder are left alone: reading one may never end.
+        }
+        return handle;
+    }
+
 private:
-    // Nothing is asked of the file here: whoever reads it learns its size from the open file.
+    // Nothing is asked of a file here: whoever reads it learns its size from the open file.
     void file(const fs::path& path, const std::string& bytes) {
         Input in;
         in.path = NameOf(path);
+        named(in, bytes);
+    }
+    void named(Input& in, const std::string& bytes) {
         bool valid = true;
         in.shown = ShownName(bytes, &valid);
         in.badName = !valid;
-        sink_(std::move(in));
+        out_.push_back({std::move(in), nullptr});
     }
 
     void failure(const std::string& bytes, const std::string& why) {
         Input in;
         in.shown = ShownName(bytes);
         in.error = in.shown + ": " + why;
-        sink_(std::move(in));
+        out_.push_back({std::move(in), nullptr});
+    }
+
+    void pending(fs::path path, std::string bytes, std::vector<std::string> ancestors) {
+        out_.push_back({{},
+                        std::make_unique<PendingFolder>(
+                            PendingFolder{std::move(path), std::move(bytes), std::move(ancestors)})});
     }
 
     bool excluded(const std::string& name) const {
@@ -70,81 +150,22 @@ private:
                            [&](const std::string& g) { return GlobMatch(g, name); });
     }
 
-    void folder(const fs::path& path, const std::string& shown) {
-        std::string canonical;
-        if (options_.followLinks) {
-            std::error_code ec;
-            canonical = NameOf(fs::canonical(path, ec));
-            if (!ec) {
-                if (std::find(ancestors_.begin(), ancestors_.end(), canonical) != ancestors_.end()) {
-                    failure(shown,
-                            "symbolic link loop: leads back to " + ShownName(canonical) + ", not followed");
-                    return;
-                }
-            }
-        }
-        struct Entry {
-            std::string name;
-            fs::path path;
-            bool link;
-            fs::file_type type;
-        };
-        std::vector<Entry> entries;
-        std::error_code ec;
-        fs::directory_iterator it(path, ec);
-        if (ec) {
-            failure(shown, reasonOf(ec));
-            return;
-        }
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec)
-                break;
-            // The type the folder listing gave, where the system gives one: no call per entry.
-            const fs::directory_entry& e = *it;
-            std::error_code typeEc;
-            const bool link = e.is_symlink(typeEc);
-            const fs::file_type type = link                        ? fs::file_type::symlink
-                                       : e.is_directory(typeEc)    ? fs::file_type::directory
-                                       : e.is_regular_file(typeEc) ? fs::file_type::regular
-                                                                   : fs::file_type::unknown;
-            entries.push_back({NameOf(e.path().filename()), e.path(), link, type});
-        }
-        if (ec) {
-            failure(shown, reasonOf(ec));
-            return;
-        }
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.name < b.name; });
-        ancestors_.push_back(canonical);
-        const std::string prefix = shown.empty() || shown.back() == '/' ? shown : shown + "/";
-        for (Entry& e : entries) {
-            if (excluded(e.name))
-                continue;
-            const std::string childShown = prefix + e.name;
-            fs::file_type type = e.type;
-            if (e.link) {
-                if (!options_.followLinks)
-                    continue;
-                std::error_code linkEc;
-                type = fs::status(e.path, linkEc).type();
-                if (linkEc) {
-                    failure(childShown, "broken symbolic link: " + reasonOf(linkEc));
-                    continue;
-                }
-            }
-            if (type == fs::file_type::directory)
-                folder(e.path, childShown);
-            else if (type == fs::file_type::regular && included(e.name))
-                file(e.path, childShown);
-            // Pipes, sockets and devices in a folder are left alone: reading one may never end.
-        }
-        ancestors_.pop_back();
-    }
-
     const WalkOptions& options_;
-    const std::function<void(Input&&)>& sink_;
-    std::vector<std::string> ancestors_;
+    std::vector<WalkEntry>& out_;
 };
+
+// Depth first: a folder's entries come where the folder is.
+void walk(std::vector<WalkEntry>& entries, const FolderHandle* in, const WalkOptions& options,
+          const std::function<void(Input&&, const FolderHandle*)>& sink) {
+    for (WalkEntry& e : entries) {
+        if (e.folder) {
+            FolderListing inside = ListFolder(*e.folder, options);
+            walk(inside.entries, inside.handle.get(), options, sink);
+        } else {
+            sink(std::move(e.input), in);
+        }
+    }
+}
 
 bool classMatch(std::string_view pattern, std::size_t& p, char c) {
     // pattern[p] is "["; on success p is past "]".
@@ -175,11 +196,29 @@ bool classMatch(std::string_view pattern, std::size_t& p, char c) {
 
 } // namespace
 
-void WalkInputs(const std::vector<std::string>& operands, const WalkOptions& options,
-                const std::function<void(Input&&)>& sink) {
-    Walker walker(options, sink);
+std::vector<WalkEntry> ListOperands(const std::vector<std::string>& operands, const WalkOptions& options) {
+    std::vector<WalkEntry> out;
+    Lister lister(options, out);
     for (const std::string& operand : operands)
-        walker.operand(operand);
+        lister.operand(operand);
+    return out;
+}
+
+FolderListing::FolderListing() = default;
+FolderListing::FolderListing(FolderListing&&) noexcept = default;
+FolderListing& FolderListing::operator=(FolderListing&&) noexcept = default;
+FolderListing::~FolderListing() = default;
+
+FolderListing ListFolder(const PendingFolder& folder, const WalkOptions& options) {
+    FolderListing listing;
+    listing.handle = Lister(options, listing.entries).folder(folder);
+    return listing;
+}
+
+void WalkInputs(const std::vector<std::string>& operands, const WalkOptions& options,
+                const std::function<void(Input&&, const FolderHandle*)>& sink) {
+    std::vector<WalkEntry> top = ListOperands(operands, options);
+    walk(top, nullptr, options, sink);
 }
 
 bool GlobMatch(std::string_view pattern, std::string_view name) {

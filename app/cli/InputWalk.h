@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +13,9 @@ namespace ravelin::cli {
 // One input of a run: a file to read, standard input, or a failure met while walking
 // folders, kept in its place so that the messages come in the order of the output.
 struct Input {
-    std::string path;  // to open
-    std::string shown; // in reports: the path with bytes that are not UTF-8 as \xHH
+    std::string path;       // to open
+    std::size_t nameAt = 0; // where the file's own name begins in `path`
+    std::string shown;      // in reports: the path with bytes that are not UTF-8 as \xHH
     bool standardInput = false;
     std::string error;    // when set, the input is only this message
     bool badName = false; // the name is not valid UTF-8: said once, the file still read
@@ -25,12 +28,45 @@ struct WalkOptions {
     std::vector<std::string> exclude;
 };
 
+// A folder found by the walk and not yet listed.
+struct PendingFolder {
+    std::filesystem::path path;
+    std::string bytes;                  // its name as the walk reached it, for reports
+    std::vector<std::string> ancestors; // with followLinks, where the folders it is in really are
+};
+
+// One entry of the walk: an input, or a folder whose own entries come in its place.
+struct WalkEntry {
+    Input input;
+    std::unique_ptr<PendingFolder> folder;
+};
+
+class FolderHandle;
+
+// A listed folder's entries, and the folder still open so that its files can be opened
+// by name (null when it could not be opened; the entries then say why).
+struct FolderListing {
+    std::unique_ptr<FolderHandle> handle;
+    std::vector<WalkEntry> entries;
+    FolderListing();
+    FolderListing(FolderListing&&) noexcept;
+    FolderListing& operator=(FolderListing&&) noexcept;
+    ~FolderListing();
+};
+
+// The operands' entries, and one folder's, in the order of the walk (below). Listing
+// one folder needs nothing of the others, so that folders can be listed on several
+// threads at once.
+std::vector<WalkEntry> ListOperands(const std::vector<std::string>& operands, const WalkOptions& options);
+FolderListing ListFolder(const PendingFolder& folder, const WalkOptions& options);
+
 // Hands `sink` the inputs the operands name, one by one as the walk finds them, folders
 // walked in name order (byte order of the names), hidden files included; symbolic links
 // inside folders are followed only with followLinks, and a link that leads back into a
 // folder being walked is a failure.
+// An input found in a folder comes with the folder, still open.
 void WalkInputs(const std::vector<std::string>& operands, const WalkOptions& options,
-                const std::function<void(Input&&)>& sink);
+                const std::function<void(Input&&, const FolderHandle*)>& sink);
 
 // Shell-style pattern: "*", "?", "[...]" (with "!" or "^" to negate and ranges), "\" quotes.
 bool GlobMatch(std::string_view pattern, std::string_view name);

@@ -40,14 +40,16 @@ public:
     // Reads a whole input, or one part of a large file. With `split` set, a plain-text
     // file of more than two chunks is cut into parts: `split` is told how many, this
     // call reads the first, and other threads read the rest.
+    // `folder`: the open folder the input was found in, if it still is.
     UnitResult process(const Input& input, const WorkUnit& unit,
-                       const std::function<void(unsigned, std::uint64_t)>* split = nullptr) {
+                       const std::function<void(unsigned, std::uint64_t)>* split = nullptr,
+                       const FolderHandle* folder = nullptr) {
         UnitResult r;
         try {
             if (unit.split)
                 part(r, input, unit);
             else
-                whole(r, input, split);
+                whole(r, input, split, folder);
         } catch (const std::exception& e) {
             if (scanner_.active())
                 scanner_.finish();
@@ -65,7 +67,8 @@ private:
                 {Reason(input.shown, "the name is not valid UTF-8 (shown with \\xHH for its bytes)"), true});
     }
 
-    void whole(UnitResult& r, const Input& input, const std::function<void(unsigned, std::uint64_t)>* split) {
+    void whole(UnitResult& r, const Input& input, const std::function<void(unsigned, std::uint64_t)>* split,
+               const FolderHandle* folder) {
         if (!input.error.empty()) {
             r.messages.push_back({input.error, true});
             return;
@@ -77,7 +80,8 @@ private:
             readSource(r, input.shown, source);
             return;
         }
-        FileHandle file{OpenForReading(input.path)};
+        FileHandle file{folder ? folder->openFile(input.path.c_str() + input.nameAt)
+                               : OpenForReading(input.path)};
         if (file.fd < 0) {
             noteBadName(r, input);
             r.messages.push_back({Reason(input.shown, std::strerror(errno)), true});
@@ -230,138 +234,188 @@ private:
 
 namespace {
 
-// The walk, the workers and the output meet here. The walk appends inputs as it finds
-// them; workers take them in order, a few at a time, and may run ahead of the output by
-// a window; a worker that finds a large file cuts it into parts that any worker may
-// read; the results are printed strictly in input order. Everything shared is touched
-// under the one mutex (a deque's elements stay where they are as it grows, but its
-// index does not).
+// The output's order is the walk's: the operands, and in place of each folder its
+// entries. The threads meet here. A folder is taken by one thread, which lists it and
+// then reads its files with the folder still open; its subfolders become tasks of their
+// own, so that several folders are read at once. Operands are read a few at a time, and a
+// large plain-text file is cut into parts that any thread may read. Tasks come off the
+// top of a stack that listings push in reverse, so the threads go through the tree about
+// in the output's order and the output follows close behind; when too much waits to be
+// printed, only what the output needs next is started. Everything shared is touched
+// under the one mutex; a folder's nodes never move once listed.
+struct Node {
+    Input input;
+    std::unique_ptr<PendingFolder> folder; // a folder, until it is listed
+    bool isFolder = false;
+    bool listed = false;
+    std::vector<Node> entries; // a folder's, once listed
+    std::vector<std::unique_ptr<UnitResult>> results = std::vector<std::unique_ptr<UnitResult>>(1);
+    unsigned missing = 1; // results still being read
+
+    static Node from(WalkEntry&& e) {
+        Node n;
+        n.isFolder = e.folder != nullptr;
+        n.folder = std::move(e.folder);
+        n.input = std::move(e.input);
+        return n;
+    }
+};
+
 class Exchange {
 public:
-    Exchange(unsigned workers, std::size_t window) : workers_(workers), window_(window) {}
-
-    // The walk's side. Throws Stopped once the output has given up, which ends the walk.
-    struct Stopped {};
-    void add(Input&& input) {
-        std::lock_guard lock(mutex_);
-        if (stop_)
-            throw Stopped{};
-        inputs_.push_back(std::move(input));
-        slots_.emplace_back();
-        // A sleeping worker is woken for a batch, not for every file: on a virtual
-        // machine each wake-up costs about as much as reading a small file.
-        if (idle_ > 0 && inputs_.size() - next_ >= kBatch)
-            work_.notify_one();
-    }
-    void walkEnded(std::exception_ptr error) {
-        {
-            std::lock_guard lock(mutex_);
-            walkDone_ = true;
-            walkError_ = std::move(error);
-        }
-        work_.notify_all();
-        ready_.notify_all();
+    explicit Exchange(std::vector<WalkEntry>&& operands) {
+        root_.isFolder = root_.listed = true;
+        publish(root_, std::move(operands), true);
     }
 
-    // A worker's side: the parts of large files first, since an input waits for all of
-    // its parts; otherwise the next inputs in order, several at once while many wait,
-    // so that a tree of thousands of small files costs few wake-ups. False when there is
-    // nothing more to read.
-    struct Piece {
-        std::size_t slot;
-        const Input* input;
+    enum class Kind { List, Read, Part };
+    struct Task {
+        Kind kind;
+        Node* node;
         WorkUnit unit;
     };
-    bool take(std::vector<Piece>& pieces) {
-        pieces.clear();
+
+    // A worker's side: the next few tasks, false when there is nothing more to do.
+    bool take(std::vector<Task>& got) {
+        got.clear();
         std::unique_lock lock(mutex_);
         ++idle_;
-        work_.wait(lock, [&] { return stop_ || !parts_.empty() || next_ < inputs_.size() || finished(); });
+        work_.wait(lock, [&] { return stop_ || available() || finished(); });
         --idle_;
-        if (stop_ || (parts_.empty() && next_ >= inputs_.size()))
+        if (stop_ || !available())
             return false;
         ++busy_;
-        if (!parts_.empty()) {
-            const WorkUnit unit = parts_.front();
-            parts_.pop_front();
-            pieces.push_back({unit.input, &inputs_[unit.input], unit});
+        if (held_ >= kMaxHeld && tasks_.back().kind != Kind::Part) {
+            // Too much waits to be printed: only what the output needs next is read.
+            const auto it = std::find_if(tasks_.rbegin(), tasks_.rend(),
+                                         [&](const Task& t) { return t.node == awaited_; });
+            got.push_back(*it);
+            tasks_.erase(std::next(it).base());
             return true;
         }
-        const std::size_t waiting = inputs_.size() - next_;
-        const std::size_t count = std::clamp<std::size_t>(waiting / (2 * workers_), 1, kBatch);
-        const std::size_t first = next_;
-        next_ += count;
-        for (std::size_t i = first; i < next_; ++i)
-            pieces.push_back({i, &inputs_[i], WorkUnit{i, 0, 0, 0, false, true}});
-        // The batch holding the next input to print never waits, so the output always moves.
-        room_.wait(lock, [&] {
-            return stop_ || first <= emitted_ || (next_ - 1 < emitted_ + window_ && held_ < kMaxHeld);
-        });
-        return !stop_;
+        got.push_back(tasks_.back());
+        tasks_.pop_back();
+        // Files several at a time, so that thousands of small ones cost few wake-ups.
+        while (got.front().kind == Kind::Read && got.size() < kBatch && !tasks_.empty() &&
+               tasks_.back().kind == Kind::Read && held_ < kMaxHeld) {
+            got.push_back(tasks_.back());
+            tasks_.pop_back();
+        }
+        return true;
     }
-    // Called by the worker reading the first part of a large file: the other parts go
-    // to whoever is free.
-    void split(std::size_t slot, unsigned parts, std::uint64_t size, std::uint64_t chunk) {
+
+    // A listed folder's entries take its place; its files are read by the thread that
+    // listed it, which has the folder open.
+    void listed(Node& folder, std::vector<WalkEntry>&& entries) {
+        bool wakeOutput = false;
+        bool wakeWorkers = false;
         {
             std::lock_guard lock(mutex_);
-            slots_[slot].results.resize(parts);
-            slots_[slot].pending = parts;
-            for (unsigned p = 1; p < parts; ++p)
-                parts_.push_back(
-                    {slot, p * chunk, p + 1 == parts ? size : (p + 1) * chunk, p, true, p + 1 == parts});
+            publish(folder, std::move(entries), false);
+            folder.listed = true;
+            wakeOutput = &folder == awaited_;
+            wakeWorkers = idle_ > 0 && !tasks_.empty();
+        }
+        if (wakeOutput)
+            ready_.notify_one();
+        if (wakeWorkers)
+            work_.notify_all();
+    }
+
+    // Called by the worker reading the first part of a large file: the other parts go
+    // to whoever is free.
+    void split(Node& node, unsigned parts, std::uint64_t size, std::uint64_t chunk) {
+        {
+            std::lock_guard lock(mutex_);
+            node.results.resize(parts);
+            node.missing = parts;
+            for (unsigned p = parts - 1; p >= 1; --p)
+                tasks_.push_back(
+                    {Kind::Part,
+                     &node,
+                     {0, p * chunk, p + 1 == parts ? size : (p + 1) * chunk, p, true, p + 1 == parts}});
         }
         work_.notify_all();
     }
+
     struct Done {
-        std::size_t slot;
+        Node* node;
         unsigned part;
         std::unique_ptr<UnitResult> result;
     };
-    void done(std::vector<Done>& results) {
+    // `taskEnds`: the results end what the thread took (a folder's files come in stretches).
+    void done(std::vector<Done>& results, bool taskEnds = true) {
+        bool wakeOutput = false;
         bool last = false;
-        bool wake = false;
         {
             std::lock_guard lock(mutex_);
             for (Done& d : results) {
                 held_ += footprint(*d.result);
-                Slot& slot = slots_[d.slot];
-                slot.results[d.part] = std::move(d.result);
-                --slot.pending;
+                d.node->results[d.part] = std::move(d.result);
+                --d.node->missing;
             }
-            --busy_;
+            if (taskEnds)
+                --busy_;
             last = finished();
-            // The output sleeps until the input it prints next is complete.
-            wake = last || (emitted_ < slots_.size() && slots_[emitted_].pending == 0);
+            // The output is woken for a good stretch to print, not for every batch: on a
+            // virtual machine a wake-up costs about as much as reading a small file.
+            ++sinceWake_;
+            if (awaited_ && awaited_->missing == 0 &&
+                (sinceWake_ >= kWakeEvery || tasks_.empty() || idle_ > 0 || held_ >= kMaxHeld / 2)) {
+                wakeOutput = true;
+                sinceWake_ = 0;
+            }
         }
-        if (wake)
+        // The output sleeps until what it prints next is there.
+        if (wakeOutput)
             ready_.notify_one();
         if (last)
             work_.notify_all();
     }
 
-    // The output's side: the inputs ready from `from` on in order, each with its results
-    // (one per part); false when everything has been handed out. Waits at most `wait`.
-    bool collect(std::size_t from, std::vector<std::vector<std::unique_ptr<UnitResult>>>& out,
-                 std::chrono::milliseconds wait) {
+    // The output's side: the results ready next in order, each input's as one list (one
+    // per part); false at the end. Waits at most `wait` for the first.
+    bool collect(std::vector<std::vector<std::unique_ptr<UnitResult>>>& out, std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex_);
-        auto ready = [&] { return from < slots_.size() && slots_[from].pending == 0; };
-        ready_.wait_for(lock, wait, [&] { return ready() || (walkDone_ && from >= slots_.size()); });
-        if (walkDone_ && from >= slots_.size()) {
-            if (walkError_)
-                std::rethrow_exception(walkError_);
-            return false;
-        }
-        std::size_t i = from;
-        for (; i < slots_.size() && slots_[i].pending == 0; ++i) {
-            for (const std::unique_ptr<UnitResult>& r : slots_[i].results)
+        const bool wasFull = held_ >= kMaxHeld;
+        for (;;) {
+            if (position_.empty()) {
+                if (out.empty())
+                    return false;
+                break;
+            }
+            auto& [folder, index] = position_.back();
+            if (index == folder->entries.size()) {
+                position_.pop_back();
+                continue;
+            }
+            Node& node = folder->entries[index];
+            const bool ready = node.isFolder ? node.listed : node.missing == 0;
+            if (!ready) {
+                if (!out.empty())
+                    break;
+                awaited_ = &node;
+                if (wasFull || held_ >= kMaxHeld)
+                    work_.notify_all(); // the task it waits for may be one the workers hold back
+                if (!ready_.wait_for(lock, wait,
+                                     [&] { return node.isFolder ? node.listed : node.missing == 0; }))
+                    break;
+                continue;
+            }
+            ++index;
+            if (node.isFolder) {
+                position_.emplace_back(&node, 0);
+                continue;
+            }
+            for (const std::unique_ptr<UnitResult>& r : node.results)
                 held_ -= footprint(*r);
-            out.push_back(std::move(slots_[i].results));
+            out.push_back(std::move(node.results));
+            if (out.size() >= 256)
+                break;
         }
-        if (i > from) {
-            emitted_ = i;
-            lock.unlock();
-            room_.notify_all();
-        }
+        awaited_ = nullptr;
+        if (wasFull && held_ < kMaxHeld)
+            work_.notify_all();
         return true;
     }
 
@@ -371,14 +425,14 @@ public:
             stop_ = true;
         }
         work_.notify_all();
-        room_.notify_all();
     }
 
 private:
-    // Results waiting to be printed are bounded in number and in memory: thousands of
-    // small files may run ahead of a slow output, a few large ones may not.
+    // Results waiting to be printed are bounded in memory: thousands of small files may
+    // run ahead of a slow output, a few large ones may not.
     static constexpr std::uint64_t kMaxHeld = std::uint64_t{256} << 20;
     static constexpr std::size_t kBatch = 8;
+    static constexpr unsigned kWakeEvery = 16; // batches
     static std::uint64_t footprint(const UnitResult& r) {
         std::uint64_t bytes = sizeof r + r.addresses.size() + r.matches.size() * sizeof(UnitResult::Match);
         for (const std::string& d : r.documents)
@@ -387,31 +441,42 @@ private:
             bytes += sizeof m + m.text.size();
         return bytes;
     }
-    // No input left and none being read (a file being read may still be cut into parts).
-    bool finished() const { return walkDone_ && next_ >= inputs_.size() && parts_.empty() && busy_ == 0; }
 
-    struct Slot {
-        std::vector<std::unique_ptr<UnitResult>> results = std::vector<std::unique_ptr<UnitResult>>(1);
-        unsigned pending = 1;
-    };
+    bool available() const {
+        if (tasks_.empty())
+            return false;
+        // Parts are never held back: an input the output may wait for needs them all.
+        if (held_ < kMaxHeld || tasks_.back().kind == Kind::Part)
+            return true;
+        return awaited_ &&
+               std::any_of(tasks_.begin(), tasks_.end(), [&](const Task& t) { return t.node == awaited_; });
+    }
+    // Nothing left to do and nobody doing anything (who might list or cut up more).
+    bool finished() const { return tasks_.empty() && busy_ == 0; }
 
-    const unsigned workers_;
-    const std::size_t window_;
+    // The entries become nodes, and tasks for the folders among them (and for the files,
+    // unless the caller reads them), pushed so that the first comes off the stack first.
+    void publish(Node& folder, std::vector<WalkEntry>&& entries, bool files) {
+        folder.entries.reserve(entries.size());
+        for (WalkEntry& e : entries)
+            folder.entries.push_back(Node::from(std::move(e)));
+        for (auto it = folder.entries.rbegin(); it != folder.entries.rend(); ++it)
+            if (files || it->isFolder)
+                tasks_.push_back({it->isFolder ? Kind::List : Kind::Read, &*it, WorkUnit{}});
+    }
+
     std::mutex mutex_;
     std::condition_variable work_;
-    std::condition_variable room_;
     std::condition_variable ready_;
-    std::deque<Input> inputs_;
-    std::deque<Slot> slots_; // one per input
-    std::deque<WorkUnit> parts_;
-    std::size_t next_ = 0;    // the first input no worker has taken
-    std::size_t emitted_ = 0; // inputs handed to the output
-    std::uint64_t held_ = 0;  // bytes of the results not yet handed to the output
+    Node root_;
+    std::vector<Task> tasks_;
+    std::vector<std::pair<Node*, std::size_t>> position_{{&root_, 0}}; // the output's, in the tree
+    const Node* awaited_ = nullptr;
+    std::uint64_t held_ = 0; // bytes of the results not yet printed
     unsigned idle_ = 0;
     unsigned busy_ = 0;
-    bool walkDone_ = false;
+    unsigned sinceWake_ = 0; // batches done since the output was last woken
     bool stop_ = false;
-    std::exception_ptr walkError_;
 };
 
 // Stops and joins the threads however the run ends, an exception from the output included.
@@ -448,60 +513,74 @@ void RunPipeline(const Options& options, Report& report) {
     // needs the main thread free.
     if (jobs <= 1 && !progress.enabled()) {
         Worker worker(options, readAhead, 0);
-        WalkInputs(options.files, walk,
-                   [&](Input&& input) { deliver(worker.process(input, WorkUnit{}), true); });
+        WalkInputs(options.files, walk, [&](Input&& input, const FolderHandle* folder) {
+            deliver(worker.process(input, WorkUnit{}, nullptr, folder), true);
+        });
         return;
     }
 
-    // The walk runs on a thread of its own, so that reading starts with the first file
-    // it finds, and reads too once it is done: `jobs` threads read in all. This thread
-    // prints.
-    Exchange exchange(jobs, std::size_t{512} * jobs);
+    // `jobs` threads list folders and read files; this thread prints.
+    constexpr std::size_t kStretch = 32;
+    Exchange exchange(ListOperands(options.files, walk));
     auto work = [&] {
         Worker worker(options, readAhead, jobs > 1 ? chunk : 0);
-        std::vector<Exchange::Piece> pieces;
+        std::vector<Exchange::Task> tasks;
         std::vector<Exchange::Done> done;
-        while (exchange.take(pieces)) {
+        auto read = [&](Node& node, const WorkUnit& unit, const FolderHandle* folder) {
+            const std::function<void(unsigned, std::uint64_t)> split =
+                [&](unsigned parts, std::uint64_t size) { exchange.split(node, parts, size, chunk); };
+            done.push_back({&node, unit.part,
+                            std::make_unique<UnitResult>(worker.process(node.input, unit, &split, folder))});
+        };
+        while (exchange.take(tasks)) {
             done.clear();
-            for (const Exchange::Piece& piece : pieces) {
-                const std::function<void(unsigned, std::uint64_t)> split = [&](unsigned parts,
-                                                                               std::uint64_t size) {
-                    exchange.split(piece.slot, parts, size, chunk);
-                };
-                done.push_back(
-                    {piece.slot, piece.unit.part,
-                     std::make_unique<UnitResult>(worker.process(*piece.input, piece.unit, &split))});
+            if (tasks.front().kind != Exchange::Kind::List) {
+                for (const Exchange::Task& task : tasks)
+                    read(*task.node, task.unit, nullptr);
+                exchange.done(done);
+                continue;
             }
+            // A folder: listed, then its files read while it is open, handed over in
+            // stretches so that the output keeps moving.
+            Node& folder = *tasks.front().node;
+            FolderListing listing;
+            try {
+                listing = ListFolder(*folder.folder, walk);
+            } catch (const std::exception& e) {
+                listing = {};
+                Input failure;
+                failure.shown = ShownName(folder.folder->bytes);
+                failure.error = Reason(failure.shown, e.what());
+                listing.entries.push_back({std::move(failure), nullptr});
+            }
+            exchange.listed(folder, std::move(listing.entries));
+            for (Node& node : folder.entries) {
+                if (node.isFolder)
+                    continue;
+                read(node, WorkUnit{}, listing.handle.get());
+                if (done.size() == kStretch) {
+                    exchange.done(done, false);
+                    done.clear();
+                }
+            }
+            listing.handle.reset();
             exchange.done(done);
         }
     };
     Threads threads{exchange, {}};
     threads.threads.reserve(jobs);
-    threads.threads.emplace_back([&] {
-        std::exception_ptr error;
-        try {
-            WalkInputs(options.files, walk, [&](Input&& input) { exchange.add(std::move(input)); });
-        } catch (const Exchange::Stopped&) {
-        } catch (...) {
-            error = std::current_exception();
-        }
-        exchange.walkEnded(error);
-        if (jobs > 1)
-            work();
-    });
-    for (unsigned t = jobs > 1 ? 1 : 0; t < jobs; ++t)
+    for (unsigned t = 0; t < jobs; ++t)
         threads.threads.emplace_back(work);
     std::vector<std::vector<std::unique_ptr<UnitResult>>> ready;
-    for (std::size_t e = 0;;) {
+    for (;;) {
         ready.clear();
-        if (!exchange.collect(e, ready, std::chrono::milliseconds(200)))
+        if (!exchange.collect(ready, std::chrono::milliseconds(200)))
             break;
         if (ready.empty())
             progress.show();
         for (const std::vector<std::unique_ptr<UnitResult>>& parts : ready)
             for (std::size_t p = 0; p < parts.size(); ++p)
                 deliver(*parts[p], p == 0);
-        e += ready.size();
     }
 }
 

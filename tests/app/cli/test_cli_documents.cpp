@@ -82,6 +82,27 @@ TEST_F(Documents, CompressedFilesAndArchivesAreReadByContent) {
               "(standard input):a.txt:a@last.org\n");
 }
 
+#ifdef RAVELIN_EXTRACT_MODULES
+// The readers of archives and mail are loaded when a document first needs one; a copy of
+// the tool without them says so for each such file and reads everything else.
+TEST_F(Documents, AMissingModuleIsNamed) {
+    const QString alone = dir.filePath("bin/ravelin-extract");
+    QDir().mkpath(dir.filePath("bin"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RAVELIN_EXTRACT_BIN), alone));
+    const QString gz = file("a.gz", pack("raw", "gzip", {{"d", kText}}));
+    const QString plain = file("p.txt", "p@plain.example");
+    QProcess p;
+    p.start(alone, {gz, plain});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_EQ(p.readAllStandardOutput(), "p@plain.example\n");
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(err.contains(
+        (gz + ": cannot load the reader of archives: ravelin-extract-archives.so is neither in ").toUtf8()))
+        << err.toStdString();
+}
+#endif
+
 // Runs of one paragraph are joined, so an address split by formatting is found whole;
 // entities are decoded; paragraphs and cells do not run together.
 TEST_F(Documents, OfficeDocumentsGiveTheirText) {

@@ -76,18 +76,33 @@ TEST_F(Runs, ThreadsAndPartsDoNotChangeTheOutput) {
              "a" + QByteArray::number(i % 9) + "@small.example\nB" + QByteArray::number(i % 4) +
                  "@Small.Example");
     file("tree/g.txt", big);
+    // Folders listed on several threads at once still come in their places: nested,
+    // empty, between files, one that cannot be read, a large file cut into parts inside.
+    for (const char* name : {"tree/f20/a.txt", "tree/f20/b/c.txt", "tree/f20/b/d/e.txt", "tree/h/i.txt",
+                             "tree/h/j/k.txt", "tree/a0/z.txt"})
+        file(name, QByteArray(name).mid(5).replace('/', '.') + "@nested.example\n");
+    QDir().mkpath(dir.filePath("tree/f20/empty"));
+    file("tree/h/j/big.txt", big);
+    if (geteuid() != 0) {
+        file("tree/h/locked/x.txt", "x@locked.example");
+        QFile::setPermissions(dir.filePath("tree/h/locked"), {});
+    }
     const QString tree = dir.filePath("tree");
     for (const QStringList& report :
          {QStringList{"--format=jsonl"}, QStringList{"-u", "-H"}, QStringList{"--count-per-file", "-u"}}) {
         const Outcome one = extract(QStringList{"-r", "-j1"} + report + QStringList{tree});
-        ASSERT_EQ(one.exitCode, 0);
+        ASSERT_EQ(one.exitCode, geteuid() != 0 ? 2 : 0) << one.err.toStdString();
+        ASSERT_TRUE(one.out.contains("/a0/z.txt") && one.out.contains("/h/j/k.txt")) << one.out.toStdString();
         for (const char* jobs : {"-j2", "-j5"}) {
             for (const char* block : {"--block-size=1000", "--block-size=4093"}) {
                 const Outcome many = extract(QStringList{"-r", jobs, block} + report + QStringList{tree});
                 EXPECT_EQ(many.out, one.out) << report.join(' ').toStdString() << " " << jobs << " " << block;
+                EXPECT_EQ(many.err, one.err);
             }
         }
     }
+    QFile::setPermissions(dir.filePath("tree/h/locked"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Runs, ReportsQuoteAndCount) {
