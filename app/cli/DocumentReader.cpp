@@ -104,14 +104,27 @@ bool looksLikeMailbox(std::string_view head) {
 } // namespace
 
 std::size_t FileSource::read(char* to, std::size_t n) {
+    if (ended_ || n == 0)
+        return 0;
     const std::int64_t got = ReadSome(fd_, to, n);
     if (got < 0)
         throw SourceError(std::strerror(errno));
+    read_ += static_cast<std::uint64_t>(got);
+    // A short read that brought the file's whole size: what the file held when it was
+    // opened has all been read. (A short read alone proves nothing on every file system.)
+    ended_ = size_ > 0 && static_cast<std::size_t>(got) < n && read_ == size_;
     return static_cast<std::size_t>(got);
 }
 
 std::int64_t FileSource::seek(std::int64_t offset, int whence) {
-    return seekable_ ? SeekFile(fd_, offset, whence) : -1;
+    if (!seekable_)
+        return -1;
+    const std::int64_t at = SeekFile(fd_, offset, whence);
+    if (at >= 0) {
+        read_ = static_cast<std::uint64_t>(at);
+        ended_ = false;
+    }
+    return at;
 }
 
 std::size_t MemorySource::read(char* to, std::size_t n) {

@@ -35,10 +35,13 @@ public:
     virtual std::int64_t seek(std::int64_t /*offset*/, int /*whence*/) { return -1; }
 };
 
-// An open file, read from its current position.
+// An open file, read from its current position. `size`, when known (a regular file of
+// that size when opened), lets reading stop once a read came back short with all of it,
+// which saves asking again only to be told the end is reached.
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(int fd, bool seekable) : fd_(fd), seekable_(seekable) {}
+    explicit FileSource(int fd, bool seekable, std::uint64_t size = 0)
+        : fd_(fd), seekable_(seekable), size_(size) {}
     std::size_t read(char* to, std::size_t n) override;
     bool seekable() const override { return seekable_; }
     std::int64_t seek(std::int64_t offset, int whence) override;
@@ -46,6 +49,9 @@ public:
 private:
     int fd_;
     bool seekable_;
+    std::uint64_t size_;
+    std::uint64_t read_ = 0;
+    bool ended_ = false;
 };
 
 class MemorySource : public ByteSource {

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,6 +24,15 @@ struct FileHandle {
         if (fd >= 0)
             CloseFile(fd);
     }
+};
+
+// Told by the thread reading the first part of a large file how many parts there are.
+class PartPlanner {
+public:
+    virtual void split(unsigned parts, std::uint64_t size) const = 0;
+
+protected:
+    ~PartPlanner() = default;
 };
 
 // Everything a thread needs, made once: the scanner's buffer is reused for every file.
@@ -41,8 +49,7 @@ public:
     // file of more than two chunks is cut into parts: `split` is told how many, this
     // call reads the first, and other threads read the rest.
     // `folder`: the open folder the input was found in, if it still is.
-    UnitResult process(const Input& input, const WorkUnit& unit,
-                       const std::function<void(unsigned, std::uint64_t)>* split = nullptr,
+    UnitResult process(const Input& input, const WorkUnit& unit, const PartPlanner* split = nullptr,
                        const FolderHandle* folder = nullptr) {
         UnitResult r;
         try {
@@ -67,8 +74,7 @@ private:
                 {Reason(input.shown, "the name is not valid UTF-8 (shown with \\xHH for its bytes)"), true});
     }
 
-    void whole(UnitResult& r, const Input& input, const std::function<void(unsigned, std::uint64_t)>* split,
-               const FolderHandle* folder) {
+    void whole(UnitResult& r, const Input& input, const PartPlanner* split, const FolderHandle* folder) {
         if (!input.error.empty()) {
             r.messages.push_back({input.error, true});
             return;
@@ -96,13 +102,13 @@ private:
         r.bytes = size;
         if (split && regular && chunk_ && size / chunk_ >= 2) {
             const auto parts = static_cast<unsigned>(std::min<std::uint64_t>(size / chunk_, 1u << 20));
-            (*split)(parts, size);
+            split->split(parts, size);
             r.bytes = chunk_;
             part(r, input, WorkUnit{0, 0, chunk_, 0, true, false}, file.fd);
             return;
         }
         noteBadName(r, input);
-        FileSource source(file.fd, regular);
+        FileSource source(file.fd, regular, size);
         readSource(r, input.shown, source);
     }
 
@@ -235,10 +241,10 @@ private:
 namespace {
 
 // The output's order is the walk's: the operands, and in place of each folder its
-// entries. The threads meet here. A folder is taken by one thread, which lists it and
-// then reads its files with the folder still open; its subfolders become tasks of their
-// own, so that several folders are read at once. Operands are read a few at a time, and a
-// large plain-text file is cut into parts that any thread may read. Tasks come off the
+// entries. The threads meet here. Listing a folder is a task; its files become tasks
+// (taken a few at a time, opened through the folder, which stays open until the last is
+// read) and so do its subfolders, so that one large folder is read on every thread, and
+// a large plain-text file is cut into parts that any thread may read. Tasks come off the
 // top of a stack that listings push in reverse, so the threads go through the tree about
 // in the output's order and the output follows close behind; when too much waits to be
 // printed, only what the output needs next is started. Everything shared is touched
@@ -265,7 +271,7 @@ class Exchange {
 public:
     explicit Exchange(std::vector<WalkEntry>&& operands) {
         root_.isFolder = root_.listed = true;
-        publish(root_, std::move(operands), true);
+        publish(root_, std::move(operands), nullptr);
     }
 
     enum class Kind { List, Read, Part };
@@ -273,6 +279,7 @@ public:
         Kind kind;
         Node* node;
         WorkUnit unit;
+        std::shared_ptr<const FolderHandle> folder; // a file's folder, open while any is unread
     };
 
     // A worker's side: the next few tasks, false when there is nothing more to do.
@@ -304,14 +311,13 @@ public:
         return true;
     }
 
-    // A listed folder's entries take its place; its files are read by the thread that
-    // listed it, which has the folder open.
-    void listed(Node& folder, std::vector<WalkEntry>&& entries) {
+    // A listed folder's entries take its place; its files are opened through `handle`.
+    void listed(Node& folder, FolderListing&& listing) {
         bool wakeOutput = false;
         bool wakeWorkers = false;
         {
             std::lock_guard lock(mutex_);
-            publish(folder, std::move(entries), false);
+            publish(folder, std::move(listing.entries), std::move(listing.handle));
             folder.listed = true;
             wakeOutput = &folder == awaited_;
             wakeWorkers = idle_ > 0 && !tasks_.empty();
@@ -333,18 +339,29 @@ public:
                 tasks_.push_back(
                     {Kind::Part,
                      &node,
-                     {0, p * chunk, p + 1 == parts ? size : (p + 1) * chunk, p, true, p + 1 == parts}});
+                     {0, p * chunk, p + 1 == parts ? size : (p + 1) * chunk, p, true, p + 1 == parts},
+                     nullptr});
         }
         work_.notify_all();
     }
+
+    // Cuts one node's file into parts for the worker reading it.
+    struct Planner final : PartPlanner {
+        Planner(Exchange& e, Node& n, std::uint64_t c) : exchange(e), node(n), chunk(c) {}
+        void split(unsigned parts, std::uint64_t size) const override {
+            exchange.split(node, parts, size, chunk);
+        }
+        Exchange& exchange;
+        Node& node;
+        std::uint64_t chunk;
+    };
 
     struct Done {
         Node* node;
         unsigned part;
         std::unique_ptr<UnitResult> result;
     };
-    // `taskEnds`: the results end what the thread took (a folder's files come in stretches).
-    void done(std::vector<Done>& results, bool taskEnds = true) {
+    void done(std::vector<Done>& results) {
         bool wakeOutput = false;
         bool last = false;
         {
@@ -354,8 +371,7 @@ public:
                 d.node->results[d.part] = std::move(d.result);
                 --d.node->missing;
             }
-            if (taskEnds)
-                --busy_;
+            --busy_;
             last = finished();
             // The output is woken for a good stretch to print, not for every batch: on a
             // virtual machine a wake-up costs about as much as reading a small file.
@@ -454,15 +470,17 @@ private:
     // Nothing left to do and nobody doing anything (who might list or cut up more).
     bool finished() const { return tasks_.empty() && busy_ == 0; }
 
-    // The entries become nodes, and tasks for the folders among them (and for the files,
-    // unless the caller reads them), pushed so that the first comes off the stack first.
-    void publish(Node& folder, std::vector<WalkEntry>&& entries, bool files) {
+    // The entries become nodes and tasks, pushed so that the first comes off the stack first.
+    void publish(Node& folder, std::vector<WalkEntry>&& entries, std::shared_ptr<const FolderHandle> handle) {
         folder.entries.reserve(entries.size());
         for (WalkEntry& e : entries)
             folder.entries.push_back(Node::from(std::move(e)));
-        for (auto it = folder.entries.rbegin(); it != folder.entries.rend(); ++it)
-            if (files || it->isFolder)
-                tasks_.push_back({it->isFolder ? Kind::List : Kind::Read, &*it, WorkUnit{}});
+        for (auto it = folder.entries.rbegin(); it != folder.entries.rend(); ++it) {
+            if (it->isFolder)
+                tasks_.push_back({Kind::List, &*it, WorkUnit{}, nullptr});
+            else
+                tasks_.push_back({Kind::Read, &*it, WorkUnit{}, handle});
+        }
     }
 
     std::mutex mutex_;
@@ -497,7 +515,7 @@ void RunPipeline(const Options& options, Report& report) {
     const WalkOptions walk{options.recursive, options.followLinks, options.include, options.exclude};
     const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     const bool readAhead = jobs > 1;
-    const std::uint64_t chunk = std::uint64_t{16} * options.block;
+    const std::uint64_t chunk = std::uint64_t{4} * options.block;
     Progress progress(options.progress && IsTerminal(stderr));
     report.beforeMessage = &Progress::clearFor;
     report.beforeMessageData = &progress;
@@ -520,15 +538,13 @@ void RunPipeline(const Options& options, Report& report) {
     }
 
     // `jobs` threads list folders and read files; this thread prints.
-    constexpr std::size_t kStretch = 32;
     Exchange exchange(ListOperands(options.files, walk));
     auto work = [&] {
         Worker worker(options, readAhead, jobs > 1 ? chunk : 0);
         std::vector<Exchange::Task> tasks;
         std::vector<Exchange::Done> done;
         auto read = [&](Node& node, const WorkUnit& unit, const FolderHandle* folder) {
-            const std::function<void(unsigned, std::uint64_t)> split =
-                [&](unsigned parts, std::uint64_t size) { exchange.split(node, parts, size, chunk); };
+            const Exchange::Planner split{exchange, node, chunk};
             done.push_back({&node, unit.part,
                             std::make_unique<UnitResult>(worker.process(node.input, unit, &split, folder))});
         };
@@ -536,12 +552,11 @@ void RunPipeline(const Options& options, Report& report) {
             done.clear();
             if (tasks.front().kind != Exchange::Kind::List) {
                 for (const Exchange::Task& task : tasks)
-                    read(*task.node, task.unit, nullptr);
+                    read(*task.node, task.unit, task.folder.get());
+                tasks.clear(); // a folder closes with the last of its files
                 exchange.done(done);
                 continue;
             }
-            // A folder: listed, then its files read while it is open, handed over in
-            // stretches so that the output keeps moving.
             Node& folder = *tasks.front().node;
             FolderListing listing;
             try {
@@ -553,17 +568,7 @@ void RunPipeline(const Options& options, Report& report) {
                 failure.error = Reason(failure.shown, e.what());
                 listing.entries.push_back({std::move(failure), nullptr});
             }
-            exchange.listed(folder, std::move(listing.entries));
-            for (Node& node : folder.entries) {
-                if (node.isFolder)
-                    continue;
-                read(node, WorkUnit{}, listing.handle.get());
-                if (done.size() == kStretch) {
-                    exchange.done(done, false);
-                    done.clear();
-                }
-            }
-            listing.handle.reset();
+            exchange.listed(folder, std::move(listing));
             exchange.done(done);
         }
     };
