@@ -236,10 +236,6 @@ private:
     std::uint64_t addresses_ = 0;
 };
 
-} // namespace
-
-namespace {
-
 // The output's order is the walk's: the operands, and in place of each folder its
 // entries. The threads meet here. Listing a folder is a task; its files become tasks
 // (taken a few at a time, opened through the folder, which stays open until the last is

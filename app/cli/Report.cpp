@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace ravelin::cli {
 namespace {
@@ -40,6 +41,38 @@ void appendJson(std::string& to, std::string_view s) {
 }
 
 } // namespace
+
+bool AddressSet::insert(std::string_view key) {
+    if (2 * (count_ + 1) > slots_.size())
+        grow();
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.len == 0) {
+            slot = {hash, bytes_.size(), static_cast<std::uint32_t>(key.size())};
+            bytes_.append(key);
+            ++count_;
+            return true;
+        }
+        if (slot.hash == hash && slot.len == key.size() && bytes_.compare(slot.at, slot.len, key) == 0)
+            return false;
+    }
+}
+
+void AddressSet::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : 2 * old.size(), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.len == 0)
+            continue;
+        std::size_t i = s.hash & mask;
+        while (slots_[i].len != 0)
+            i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
 
 Output::Output(std::FILE* to) : to_(to) {
     buffer_.reserve(kSize);
@@ -109,7 +142,7 @@ void Report::address(std::string_view address, std::string_view document, std::u
         for (char& c : key_)
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
-        if (!seen_.insert(key_).second)
+        if (!seen_.insert(key_))
             return;
     }
     ++count_;

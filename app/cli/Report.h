@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace ravelin::cli {
 
@@ -37,6 +37,26 @@ private:
     bool ok_ = true;
 };
 
+// The addresses already reported with -u: their bytes one after another and an open
+// table of where each is, so that the usual case, a repeat, costs one probe into memory
+// that stays in the cache rather than a walk through a node per address.
+class AddressSet {
+public:
+    // False when `key` was there already.
+    bool insert(std::string_view key);
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::uint64_t at = 0;
+        std::uint32_t len = 0; // 0: free (no address is empty)
+    };
+    void grow();
+    std::vector<Slot> slots_;
+    std::string bytes_;
+    std::size_t count_ = 0;
+};
+
 // Turns the pieces of work, handed over in input order, into the output: de-duplicated
 // with -u (the first of each address in that order), in the chosen format, counted.
 class Report {
@@ -58,7 +78,7 @@ private:
     const Options& options_;
     Output& out_;
     std::FILE* messages_;
-    std::unordered_set<std::string> seen_;
+    AddressSet seen_;
     std::string key_;
     std::string line_;
     std::uint64_t count_ = 0;
