@@ -29,7 +29,7 @@ struct FileHandle {
 // Told by the thread reading the first part of a large file how many parts there are.
 class PartPlanner {
 public:
-    virtual void split(unsigned parts, std::uint64_t size) const = 0;
+    virtual void split(unsigned parts, std::uint64_t size) = 0;
 
 protected:
     ~PartPlanner() = default;
@@ -49,7 +49,7 @@ public:
     // file of more than two chunks is cut into parts: `split` is told how many, this
     // call reads the first, and other threads read the rest.
     // `folder`: the open folder the input was found in, if it still is.
-    UnitResult process(const Input& input, const WorkUnit& unit, const PartPlanner* split = nullptr,
+    UnitResult process(const Input& input, const WorkUnit& unit, PartPlanner* split = nullptr,
                        const FolderHandle* folder = nullptr) {
         UnitResult r;
         try {
@@ -74,7 +74,7 @@ private:
                 {Reason(input.shown, "the name is not valid UTF-8 (shown with \\xHH for its bytes)"), true});
     }
 
-    void whole(UnitResult& r, const Input& input, const PartPlanner* split, const FolderHandle* folder) {
+    void whole(UnitResult& r, const Input& input, PartPlanner* split, const FolderHandle* folder) {
         if (!input.error.empty()) {
             r.messages.push_back({input.error, true});
             return;
@@ -252,7 +252,11 @@ struct Node {
     bool listed = false;
     std::vector<Node> entries; // a folder's, once listed
     std::vector<std::unique_ptr<UnitResult>> results = std::vector<std::unique_ptr<UnitResult>>(1);
-    unsigned missing = 1; // results still being read
+    std::size_t printed = 0; // results handed to the output, which takes them in order
+
+    // What the output waits for is there: the listing, or the next result.
+    bool ready() const { return isFolder ? listed : printed < results.size() && results[printed]; }
+    bool done() const { return isFolder ? listed : printed == results.size(); }
 
     static Node from(WalkEntry&& e) {
         Node n;
@@ -288,8 +292,9 @@ public:
         if (stop_ || !available())
             return false;
         ++busy_;
-        if (held_ >= kMaxHeld && tasks_.back().kind != Kind::Part) {
-            // Too much waits to be printed: only what the output needs next is read.
+        if (held_ >= kMaxHeld) {
+            // Too much waits to be printed: only what the output needs next is read (the
+            // topmost of its tasks, which for the parts of a file is the first unread).
             const auto it = std::find_if(tasks_.rbegin(), tasks_.rend(),
                                          [&](const Task& t) { return t.node == awaited_; });
             got.push_back(*it);
@@ -330,7 +335,6 @@ public:
         {
             std::lock_guard lock(mutex_);
             node.results.resize(parts);
-            node.missing = parts;
             for (unsigned p = parts - 1; p >= 1; --p)
                 tasks_.push_back(
                     {Kind::Part,
@@ -344,9 +348,7 @@ public:
     // Cuts one node's file into parts for the worker reading it.
     struct Planner final : PartPlanner {
         Planner(Exchange& e, Node& n, std::uint64_t c) : exchange(e), node(n), chunk(c) {}
-        void split(unsigned parts, std::uint64_t size) const override {
-            exchange.split(node, parts, size, chunk);
-        }
+        void split(unsigned parts, std::uint64_t size) override { exchange.split(node, parts, size, chunk); }
         Exchange& exchange;
         Node& node;
         std::uint64_t chunk;
@@ -365,14 +367,13 @@ public:
             for (Done& d : results) {
                 held_ += footprint(*d.result);
                 d.node->results[d.part] = std::move(d.result);
-                --d.node->missing;
             }
             --busy_;
             last = finished();
             // The output is woken for a good stretch to print, not for every batch: on a
             // virtual machine a wake-up costs about as much as reading a small file.
             ++sinceWake_;
-            if (awaited_ && awaited_->missing == 0 &&
+            if (awaited_ && awaited_->ready() &&
                 (sinceWake_ >= kWakeEvery || tasks_.empty() || idle_ > 0 || held_ >= kMaxHeld / 2)) {
                 wakeOutput = true;
                 sinceWake_ = 0;
@@ -385,9 +386,14 @@ public:
             work_.notify_all();
     }
 
-    // The output's side: the results ready next in order, each input's as one list (one
-    // per part); false at the end. Waits at most `wait` for the first.
-    bool collect(std::vector<std::vector<std::unique_ptr<UnitResult>>>& out, std::chrono::milliseconds wait) {
+    // The output's side: the results ready next in order (the parts of a file one by
+    // one, flagged when they begin an input); false at the end. Waits at most `wait` for
+    // the first.
+    struct Ready {
+        std::unique_ptr<UnitResult> result;
+        bool first;
+    };
+    bool collect(std::vector<Ready>& out, std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex_);
         const bool wasFull = held_ >= kMaxHeld;
         for (;;) {
@@ -402,26 +408,27 @@ public:
                 continue;
             }
             Node& node = folder->entries[index];
-            const bool ready = node.isFolder ? node.listed : node.missing == 0;
-            if (!ready) {
+            if (!node.ready()) {
                 if (!out.empty())
                     break;
                 awaited_ = &node;
                 if (wasFull || held_ >= kMaxHeld)
                     work_.notify_all(); // the task it waits for may be one the workers hold back
-                if (!ready_.wait_for(lock, wait,
-                                     [&] { return node.isFolder ? node.listed : node.missing == 0; }))
+                if (!ready_.wait_for(lock, wait, [&] { return node.ready(); }))
                     break;
                 continue;
             }
-            ++index;
             if (node.isFolder) {
+                ++index;
                 position_.emplace_back(&node, 0);
                 continue;
             }
-            for (const std::unique_ptr<UnitResult>& r : node.results)
-                held_ -= footprint(*r);
-            out.push_back(std::move(node.results));
+            std::unique_ptr<UnitResult>& r = node.results[node.printed];
+            held_ -= footprint(*r);
+            out.push_back({std::move(r), node.printed == 0});
+            ++node.printed;
+            if (node.done())
+                ++index;
             if (out.size() >= 256)
                 break;
         }
@@ -457,8 +464,7 @@ private:
     bool available() const {
         if (tasks_.empty())
             return false;
-        // Parts are never held back: an input the output may wait for needs them all.
-        if (held_ < kMaxHeld || tasks_.back().kind == Kind::Part)
+        if (held_ < kMaxHeld)
             return true;
         return awaited_ &&
                std::any_of(tasks_.begin(), tasks_.end(), [&](const Task& t) { return t.node == awaited_; });
@@ -525,10 +531,24 @@ void RunPipeline(const Options& options, Report& report) {
 
     // One thread reads each input as the walk finds it, unless the progress display
     // needs the main thread free.
+    // A large file is read in parts here too, one after the other, so that what it holds
+    // is printed as it is found rather than kept to its end.
     if (jobs <= 1 && !progress.enabled()) {
-        Worker worker(options, readAhead, 0);
+        struct Parts final : PartPlanner {
+            void split(unsigned n, std::uint64_t s) override { count = n, size = s; }
+            unsigned count = 0;
+            std::uint64_t size = 0;
+        };
+        Worker worker(options, readAhead, chunk);
         WalkInputs(options.files, walk, [&](Input&& input, const FolderHandle* folder) {
-            deliver(worker.process(input, WorkUnit{}, nullptr, folder), true);
+            Parts parts;
+            deliver(worker.process(input, WorkUnit{}, &parts, folder), true);
+            for (unsigned p = 1; p < parts.count; ++p) {
+                const bool last = p + 1 == parts.count;
+                deliver(
+                    worker.process(input, {0, p * chunk, last ? parts.size : (p + 1) * chunk, p, true, last}),
+                    false);
+            }
         });
         return;
     }
@@ -536,11 +556,11 @@ void RunPipeline(const Options& options, Report& report) {
     // `jobs` threads list folders and read files; this thread prints.
     Exchange exchange(ListOperands(options.files, walk));
     auto work = [&] {
-        Worker worker(options, readAhead, jobs > 1 ? chunk : 0);
+        Worker worker(options, readAhead, chunk);
         std::vector<Exchange::Task> tasks;
         std::vector<Exchange::Done> done;
         auto read = [&](Node& node, const WorkUnit& unit, const FolderHandle* folder) {
-            const Exchange::Planner split{exchange, node, chunk};
+            Exchange::Planner split{exchange, node, chunk};
             done.push_back({&node, unit.part,
                             std::make_unique<UnitResult>(worker.process(node.input, unit, &split, folder))});
         };
@@ -572,16 +592,15 @@ void RunPipeline(const Options& options, Report& report) {
     threads.threads.reserve(jobs);
     for (unsigned t = 0; t < jobs; ++t)
         threads.threads.emplace_back(work);
-    std::vector<std::vector<std::unique_ptr<UnitResult>>> ready;
+    std::vector<Exchange::Ready> ready;
     for (;;) {
         ready.clear();
         if (!exchange.collect(ready, std::chrono::milliseconds(200)))
             break;
         if (ready.empty())
             progress.show();
-        for (const std::vector<std::unique_ptr<UnitResult>>& parts : ready)
-            for (std::size_t p = 0; p < parts.size(); ++p)
-                deliver(*parts[p], p == 0);
+        for (const Exchange::Ready& r : ready)
+            deliver(*r.result, r.first);
     }
 }
 

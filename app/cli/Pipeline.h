@@ -22,8 +22,9 @@ struct WorkUnit {
 
 // Walks the inputs the options name and reads them on `jobs` threads (0: one per core)
 // while the walk goes on, handing the results to `report` in input order, as a single
-// thread would. With more than one thread, a plain-text file larger than two chunks (4
-// blocks) is read in parts of a chunk, cut where no address can cross.
+// thread would. A plain-text file larger than two chunks (4 blocks) is read in parts of a
+// chunk, cut where no address can cross, so that its addresses are printed as they are
+// found; with more than one thread its parts are read at once.
 void RunPipeline(const Options& options, Report& report);
 
 } // namespace ravelin::cli

@@ -93,7 +93,7 @@ TEST_F(Runs, ThreadsAndPartsDoNotChangeTheOutput) {
         const Outcome one = extract(QStringList{"-r", "-j1"} + report + QStringList{tree});
         ASSERT_EQ(one.exitCode, geteuid() != 0 ? 2 : 0) << one.err.toStdString();
         ASSERT_TRUE(one.out.contains("/a0/z.txt") && one.out.contains("/h/j/k.txt")) << one.out.toStdString();
-        for (const char* jobs : {"-j2", "-j5"}) {
+        for (const char* jobs : {"-j1", "-j2", "-j5"}) {
             for (const char* block : {"--block-size=1000", "--block-size=4093"}) {
                 const Outcome many = extract(QStringList{"-r", jobs, block} + report + QStringList{tree});
                 EXPECT_EQ(many.out, one.out) << report.join(' ').toStdString() << " " << jobs << " " << block;
