@@ -43,7 +43,7 @@ void AddressScanner::begin(UnitResult& out, std::string_view name, std::uint64_t
 char* AddressScanner::space() {
     if (capacity_ < filled_ + block_ || capacity_ < kMinCapacity) {
         // Grows only while a long run is kept; the kept bytes move along.
-        const std::size_t capacity = std::max({filled_ + block_, 2 * block_, kMinCapacity});
+        const std::size_t capacity = std::max(filled_ + block_, block_ + kMinCapacity);
         std::unique_ptr<char[]> bigger(new char[capacity]);
         if (filled_)
             std::memcpy(bigger.get(), buffer_.get(), filled_);

@@ -189,7 +189,9 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
     // The first bytes go straight into the scanner's buffer: a plain document, the
     // common case, is scanned from there without a copy.
     char* const buffer = scanner_.space();
-    const std::size_t room = scanner_.room();
+    // No more than a block (or the head): the buffer's pages beyond it are touched only
+    // if ever needed.
+    const std::size_t room = std::min(scanner_.room(), std::max(scanner_.block(), kHeadSize));
     std::size_t got = 0;
     bool end = false;
     while (got < kHeadSize && !end) {
