@@ -3,20 +3,30 @@
 #include "AddressMatcher.h"
 #include "DocumentReader.h"
 #include "FileAccess.h"
+#include "InputWalk.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace ravelin::cli {
 namespace {
+
+// One piece of work: a whole input, or a part of one large file.
+struct WorkUnit {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    unsigned part = 0;
+    bool split = false;
+    bool lastPart = true;
+};
 
 struct FileHandle {
     int fd;
@@ -104,7 +114,7 @@ private:
             const auto parts = static_cast<unsigned>(std::min<std::uint64_t>(size / chunk_, 1u << 20));
             split->split(parts, size);
             r.bytes = chunk_;
-            part(r, input, WorkUnit{0, 0, chunk_, 0, true, false}, file.fd);
+            part(r, input, WorkUnit{0, chunk_, 0, true, false}, file.fd);
             return;
         }
         noteBadName(r, input);
@@ -247,7 +257,7 @@ private:
 // under the one mutex; a folder's nodes never move once listed.
 struct Node {
     Input input;
-    std::unique_ptr<PendingFolder> folder; // a folder, until it is listed
+    std::unique_ptr<PendingFolder> folder; // for a folder: where it is, to list it
     bool isFolder = false;
     bool listed = false;
     std::vector<Node> entries; // a folder's, once listed
@@ -339,7 +349,7 @@ public:
                 tasks_.push_back(
                     {Kind::Part,
                      &node,
-                     {0, p * chunk, p + 1 == parts ? size : (p + 1) * chunk, p, true, p + 1 == parts},
+                     {p * chunk, p + 1 == parts ? size : (p + 1) * chunk, p, true, p + 1 == parts},
                      nullptr});
         }
         work_.notify_all();
@@ -546,7 +556,7 @@ void RunPipeline(const Options& options, Report& report) {
             for (unsigned p = 1; p < parts.count; ++p) {
                 const bool last = p + 1 == parts.count;
                 deliver(
-                    worker.process(input, {0, p * chunk, last ? parts.size : (p + 1) * chunk, p, true, last}),
+                    worker.process(input, {p * chunk, last ? parts.size : (p + 1) * chunk, p, true, last}),
                     false);
             }
         });
