@@ -26,7 +26,8 @@ std::uint64_t countNewlines(const char* p, std::size_t n) {
 
 } // namespace
 
-AddressScanner::AddressScanner(std::size_t block, bool positions) : block_(block), positions_(positions) {}
+AddressScanner::AddressScanner(std::size_t block, bool positions, bool countOnly)
+    : block_(block), positions_(positions && !countOnly), countOnly_(countOnly) {}
 
 void AddressScanner::begin(UnitResult& out, std::string_view name, std::uint64_t offset) {
     out_ = &out;
@@ -87,6 +88,20 @@ void AddressScanner::countLinesTo(std::size_t pos) {
     counted_ = pos;
 }
 
+void AddressScanner::keep(std::size_t skipped) {
+    for (const AddressSpan& s : found_) {
+        const std::size_t pos = skipped + s.pos;
+        std::uint64_t line = 0;
+        if (positions_) {
+            countLinesTo(pos);
+            line = lines_ + 1;
+        }
+        out_->matches.push_back({document_, static_cast<std::uint32_t>(s.len), out_->addresses.size(),
+                                 bufferOffset_ + pos, line});
+        out_->addresses.append(buffer_.get() + pos, s.len);
+    }
+}
+
 void AddressScanner::scan(bool last) {
     if (!buffer_)
         space(); // the matcher wants a real pointer, also for no text
@@ -99,17 +114,10 @@ void AddressScanner::scan(bool last) {
     }
     found_.clear();
     const std::size_t resume = skipped + ScanAddressBlock(text, last, found_);
-    for (const AddressSpan& s : found_) {
-        const std::size_t pos = skipped + s.pos;
-        std::uint64_t line = 0;
-        if (positions_) {
-            countLinesTo(pos);
-            line = lines_ + 1;
-        }
-        out_->matches.push_back({document_, static_cast<std::uint32_t>(s.len), out_->addresses.size(),
-                                 bufferOffset_ + pos, line});
-        out_->addresses.append(buffer_.get() + pos, s.len);
-    }
+    if (countOnly_)
+        out_->counted += found_.size();
+    else
+        keep(skipped);
     if (last)
         return;
     std::size_t kept = filled_ - resume;

@@ -17,7 +17,8 @@ namespace ravelin::cli {
 // once and reused for every document, never filled with zeros.
 class AddressScanner {
 public:
-    AddressScanner(std::size_t block, bool positions);
+    // `countOnly`: the addresses are counted into the result, not kept.
+    AddressScanner(std::size_t block, bool positions, bool countOnly = false);
 
     // Starts a document; its matches and messages go to `out`. `offset` is where in
     // the document the text handed over begins.
@@ -38,10 +39,12 @@ public:
 
 private:
     void scan(bool last);
+    void keep(std::size_t skipped); // the matches found_, `skipped` bytes into the buffer
     void countLinesTo(std::size_t pos);
 
     std::size_t block_;
     bool positions_;
+    bool countOnly_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t filled_ = 0;

@@ -29,6 +29,8 @@ struct Options {
 
     // Line numbers and offsets cost a pass over the text; only some reports want them.
     bool needsPositions() const { return format != OutputFormat::Text; }
+    // A count of every address, repeats included, needs none of them kept.
+    bool countsOnly() const { return countOnly && !unique && !countPerFile; }
 };
 
 // The formats this build reads beyond plain text, for --help and the tests.

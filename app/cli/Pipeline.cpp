@@ -50,7 +50,7 @@ class Worker {
 public:
     // `chunk`: the size of the parts large files are read in (0: never in parts).
     Worker(const Options& options, bool readAhead, std::uint64_t chunk)
-        : scanner_(options.block, options.needsPositions()),
+        : scanner_(options.block, options.needsPositions(), options.countsOnly()),
           reader_(scanner_, ReadLimits{options.maxMemberSize, options.maxRatio}), chunk_(chunk) {
         reader_.setReadAhead(readAhead);
     }
@@ -534,7 +534,7 @@ void RunPipeline(const Options& options, Report& report) {
     std::uint64_t found = 0;
     auto deliver = [&](const UnitResult& r, bool firstPart) {
         report.add(r);
-        found += r.matches.size();
+        found += r.matches.size() + r.counted;
         progress.add(firstPart ? 1 : 0, r.bytes, found);
         progress.show();
     };

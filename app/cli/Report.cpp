@@ -133,6 +133,7 @@ void Report::add(const UnitResult& unit) {
         }
     }
     lineBase_ += unit.newlines;
+    count_ += unit.counted;
 }
 
 void Report::address(std::string_view address, std::string_view document, std::uint64_t offset,

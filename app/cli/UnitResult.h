@@ -28,6 +28,7 @@ struct UnitResult {
     // read in parts); its line numbers count from its own start.
     bool continues = false;
     std::uint64_t newlines = 0; // line breaks in the piece, for the pieces after it
+    std::uint64_t counted = 0;  // addresses counted and not kept (a plain count)
     std::uint64_t bytes = 0;    // read from disk, for the progress display
 };
 
