@@ -267,6 +267,13 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
 }
 
 std::string ShownName(std::string_view bytes, bool* valid) {
+    // Most names are plain ASCII, shown as they are.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        if (valid)
+            *valid = true;
+        return std::string(bytes);
+    }
     bool ok = true;
     std::string out;
     out.reserve(bytes.size());
