@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ravelin-extract on real collections, each against a reference measured in the same
-# run (best of several rounds each):
+# run (best of several rounds each, the two sides of a ratio taking turns):
 #  - a tree of small files (every uncompressed file under /usr/share/doc, copied):
 #    ravelin-extract -r -u against ripgrep with the same pattern;
 #  - one ~1 GB text file: two threads against one;
@@ -38,12 +38,15 @@ gz="$work/corpus.txt.gz"
 cat "$big" "$gz" > /dev/null
 rg -o -a "$pattern" "$tree" > /dev/null || true
 
-ours_tree=$(best "$tool" -r -u "$tree")
-rg_tree=$(best rg -o -a "$pattern" "$tree")
-one=$(best "$tool" -c -j 1 "$big")
-two=$(best "$tool" -c -j 2 "$big")
-direct=$(best "$tool" -c "$gz")
-piped=$(best sh -c 'gzip -dc "$1" | "$2" -c' sh "$gz" "$tool")
+ours_tree() { "$tool" -r -u "$tree"; }
+rg_tree() { rg -o -a "$pattern" "$tree"; }
+one() { "$tool" -c -j 1 "$big"; }
+two() { "$tool" -c -j 2 "$big"; }
+direct() { "$tool" -c "$gz"; }
+piped() { gzip -dc "$gz" | "$tool" -c; }
+read -r ours_tree rg_tree < <(best_pair ours_tree rg_tree)
+read -r one two < <(best_pair one two)
+read -r direct piped < <(best_pair direct piped)
 
 echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sm "$tree" | cut -f1) MB; big file: $(( $(stat -c %s "$big") / 1000000 )) MB; gzip file: $(( $(stat -c %s "$gz") / 1000000 )) MB"
 echo "ravelin-extract -r -u tree: $(( ours_tree / 1000 )) ms, rg -o -a tree: $(( rg_tree / 1000 )) ms"
