@@ -75,10 +75,10 @@ set(ravelin_cli_archives_glue cli/ArchiveReader.cpp cli/OfficeText.h cli/OfficeT
 set(ravelin_cli_mail_glue cli/MailReader.cpp)
 function(ravelin_cli_glue target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
-  if(RAVELIN_HAVE_LIBARCHIVE)
+  if(RAVELIN_HAVE_LIBARCHIVE AND "archives" IN_LIST ARGN)
     target_link_libraries(${target} PRIVATE ravelin_libarchive)
   endif()
-  if(RAVELIN_GMIME_FOUND)
+  if(RAVELIN_GMIME_FOUND AND "mail" IN_LIST ARGN)
     target_link_libraries(${target} PRIVATE ravelin_gmime)
   endif()
 endfunction()
@@ -87,13 +87,13 @@ endfunction()
 # targets call into it directly.
 add_library(ravelin_cli STATIC ${ravelin_cli_archives_glue} ${ravelin_cli_mail_glue})
 target_link_libraries(ravelin_cli PUBLIC ravelin_cli_core PRIVATE ravelin_warnings)
-ravelin_cli_glue(ravelin_cli)
+ravelin_cli_glue(ravelin_cli archives mail)
 
 # ravelin-extract. On Linux the glue goes into modules loaded on first need, beside the
 # program in a build and in the program folder once installed; the modules take the
 # tool's own code from the program, which exports it.
 set(RAVELIN_EXTRACT_BUILD "${PROJECT_VERSION} ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
-if(UNIX AND (RAVELIN_HAVE_LIBARCHIVE OR RAVELIN_GMIME_FOUND))
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND (RAVELIN_HAVE_LIBARCHIVE OR RAVELIN_GMIME_FOUND))
   add_executable(ravelin-extract cli/main.cpp cli/FormatModules.cpp)
   target_link_libraries(ravelin-extract PRIVATE ravelin_cli_core ${CMAKE_DL_LIBS} ravelin_warnings)
   set_target_properties(ravelin-extract PROPERTIES ENABLE_EXPORTS ON)
@@ -120,7 +120,7 @@ if(UNIX AND (RAVELIN_HAVE_LIBARCHIVE OR RAVELIN_GMIME_FOUND))
       $<TARGET_PROPERTY:ravelin_cli_core,INTERFACE_COMPILE_DEFINITIONS>
       RAVELIN_MODULE_${upper}=1 RAVELIN_EXTRACT_BUILD="${RAVELIN_EXTRACT_BUILD}")
     target_link_libraries(${module} PRIVATE Qt6::Core ravelin_warnings)
-    ravelin_cli_glue(${module})
+    ravelin_cli_glue(${module} ${kind})
     # Only the entry is exported (and the classes' type information, shared with the
     # program so that its exceptions are caught there), so that the module's readers
     # never stand in for the program's functions of the same name.
