@@ -115,33 +115,28 @@ bool IsTerminal(std::FILE* f) {
 
 struct FolderHandle::State {
     std::filesystem::path path;
-    std::filesystem::directory_iterator it;
-    bool started = false;
 };
 
 std::unique_ptr<FolderHandle> FolderHandle::open(const std::filesystem::path& path, std::error_code& ec) {
-    auto state = std::make_unique<State>();
-    state->path = path;
-    state->it = std::filesystem::directory_iterator(path, ec);
-    if (ec)
+    if (!std::filesystem::is_directory(path, ec)) {
+        if (!ec)
+            ec = std::make_error_code(std::errc::not_a_directory);
         return nullptr;
-    return std::unique_ptr<FolderHandle>(new FolderHandle(std::move(state)));
+    }
+    return std::unique_ptr<FolderHandle>(new FolderHandle(std::make_unique<State>(State{path})));
 }
 
-bool FolderHandle::next(std::string& name, Type& type, std::error_code& ec) {
-    auto& it = state_->it;
-    if (state_->started)
-        it.increment(ec);
-    state_->started = true;
-    if (ec || it == std::filesystem::directory_iterator())
-        return false;
-    name = NameOf(it->path().filename());
-    std::error_code typeEc;
-    type = it->is_symlink(typeEc)        ? Type::Link
-           : it->is_directory(typeEc)    ? Type::Folder
-           : it->is_regular_file(typeEc) ? Type::Regular
-                                         : Type::Other;
-    return true;
+bool FolderHandle::list(EntryCall call, void* f, std::error_code& ec) {
+    std::filesystem::directory_iterator it(state_->path, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code typeEc;
+        const Type type = it->is_symlink(typeEc)        ? Type::Link
+                          : it->is_directory(typeEc)    ? Type::Folder
+                          : it->is_regular_file(typeEc) ? Type::Regular
+                                                        : Type::Other;
+        call(f, NameOf(it->path().filename()), type);
+    }
+    return !ec;
 }
 
 int FolderHandle::openFile(const char* name) const {
@@ -151,52 +146,91 @@ int FolderHandle::openFile(const char* name) const {
 #else
 
 struct FolderHandle::State {
-    DIR* dir = nullptr;
+    int fd = -1;
 };
 
 std::unique_ptr<FolderHandle> FolderHandle::open(const std::filesystem::path& path, std::error_code& ec) {
-    DIR* const dir = ::opendir(path.c_str());
-    if (!dir) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         ec.assign(errno, std::generic_category());
         return nullptr;
     }
-    auto state = std::make_unique<State>();
-    state->dir = dir;
-    return std::unique_ptr<FolderHandle>(new FolderHandle(std::move(state)));
+    return std::unique_ptr<FolderHandle>(new FolderHandle(std::make_unique<State>(State{fd})));
 }
 
-bool FolderHandle::next(std::string& name, Type& type, std::error_code& ec) {
+namespace {
+FolderHandle::Type TypeOf(int folder, const char* name, unsigned char t) {
+    if (t == DT_UNKNOWN) {
+        // Some file systems do not say in the listing.
+        struct stat st;
+        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            t = S_ISDIR(st.st_mode) ? DT_DIR
+                : S_ISREG(st.st_mode) ? DT_REG
+                : S_ISLNK(st.st_mode) ? DT_LNK
+                                      : DT_FIFO;
+    }
+    return t == DT_DIR ? FolderHandle::Type::Folder
+           : t == DT_REG ? FolderHandle::Type::Regular
+           : t == DT_LNK ? FolderHandle::Type::Link
+                         : FolderHandle::Type::Other;
+}
+bool IsDots(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+} // namespace
+
+#ifdef __linux__
+// The entries straight from the system into a buffer on the stack: a folder costs no
+// allocation and no status call, which a tree of thousands of folders notices.
+bool FolderHandle::list(EntryCall call, void* f, std::error_code& ec) {
+    alignas(8) char buffer[32768];
     for (;;) {
-        errno = 0;
-        const dirent* const e = ::readdir(state_->dir);
-        if (!e) {
-            if (errno != 0)
-                ec.assign(errno, std::generic_category());
+        const ssize_t n = ::getdents64(state_->fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec.assign(errno, std::generic_category());
             return false;
         }
-        if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
-            continue;
-        name = e->d_name;
-        unsigned char t = e->d_type;
-        if (t == DT_UNKNOWN) {
-            // Some file systems do not say in the listing.
-            struct stat st;
-            if (::fstatat(dirfd(state_->dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                t = S_ISDIR(st.st_mode) ? DT_DIR
-                    : S_ISREG(st.st_mode) ? DT_REG
-                    : S_ISLNK(st.st_mode) ? DT_LNK
-                                          : DT_FIFO;
+        if (n == 0)
+            return true;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += e->d_reclen;
+            if (!IsDots(e->d_name))
+                call(f, e->d_name, TypeOf(state_->fd, e->d_name, e->d_type));
         }
-        type = t == DT_DIR ? Type::Folder
-               : t == DT_REG ? Type::Regular
-               : t == DT_LNK ? Type::Link
-                             : Type::Other;
-        return true;
     }
 }
+#else
+bool FolderHandle::list(EntryCall call, void* f, std::error_code& ec) {
+    // The listing gets a descriptor of its own: closedir closes it, the folder stays open.
+    const int fd = ::dup(state_->fd);
+    DIR* const dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        ec.assign(errno, std::generic_category());
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* const e = ::readdir(dir);
+        if (!e)
+            break;
+        if (!IsDots(e->d_name))
+            call(f, e->d_name, TypeOf(state_->fd, e->d_name, e->d_type));
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0)
+        ec.assign(error, std::generic_category());
+    return error == 0;
+}
+#endif
 
 int FolderHandle::openFile(const char* name) const {
-    return ::openat(dirfd(state_->dir), name, O_RDONLY | O_CLOEXEC);
+    return ::openat(state_->fd, name, O_RDONLY | O_CLOEXEC);
 }
 
 #endif
@@ -205,8 +239,8 @@ FolderHandle::FolderHandle(std::unique_ptr<State> state) : state_(std::move(stat
 
 FolderHandle::~FolderHandle() {
 #ifndef _WIN32
-    if (state_ && state_->dir)
-        ::closedir(state_->dir);
+    if (state_ && state_->fd >= 0)
+        ::close(state_->fd);
 #endif
 }
 

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace ravelin::cli {
 
@@ -40,13 +42,20 @@ public:
     ~FolderHandle();
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
-    // The next entry ("." and ".." left out) with its own type (a link is a Link); false at
-    // the end, or with `ec` set on failure.
-    bool next(std::string& name, Type& type, std::error_code& ec);
+    // Every entry ("." and ".." left out) with its own type (a link is a Link), handed to
+    // `entry` in the order the system lists them; false with `ec` set on failure. A folder
+    // is listed once.
+    template <typename F> bool list(F&& entry, std::error_code& ec) { return list(&Call<F>, &entry, ec); }
     // A file of the folder by its name, like OpenForReading.
     int openFile(const char* name) const;
 
 private:
+    using EntryCall = void (*)(void* f, std::string_view name, Type type);
+    template <typename F> static void Call(void* f, std::string_view name, Type type) {
+        (*static_cast<std::remove_reference_t<F>*>(f))(name, type);
+    }
+    bool list(EntryCall call, void* f, std::error_code& ec);
+
     struct State;
     explicit FolderHandle(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;

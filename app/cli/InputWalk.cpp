@@ -13,6 +13,11 @@ namespace ravelin::cli {
 namespace fs = std::filesystem;
 namespace {
 
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string reasonOf(const std::error_code& ec) {
     // The system's words, the same as for a file that cannot be opened.
     return std::strerror(ec.value());
@@ -58,40 +63,52 @@ public:
             ancestors = folder.ancestors;
             ancestors.push_back(canonical);
         }
+        // The names in one buffer: a folder of thousands of files costs a few allocations.
         struct Entry {
-            std::string name;
+            std::size_t at;
+            std::size_t size;
             FolderHandle::Type type;
         };
         std::vector<Entry> entries;
+        std::string names;
         std::error_code ec;
         std::unique_ptr<FolderHandle> handle = FolderHandle::open(folder.path, ec);
         if (!handle) {
             failure(shown, reasonOf(ec));
             return nullptr;
         }
-        Entry e;
-        while (handle->next(e.name, e.type, ec))
-            entries.push_back(std::move(e));
-        if (ec) {
+        const bool listed = handle->list(
+            [&](std::string_view name, FolderHandle::Type type) {
+                entries.push_back({names.size(), name.size(), type});
+                names.append(name);
+            },
+            ec);
+        if (!listed) {
             failure(shown, reasonOf(ec));
             return nullptr;
         }
+        const auto nameOf = [&](const Entry& e) { return std::string_view(names).substr(e.at, e.size); };
+        out_.reserve(out_.size() + entries.size());
         std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.name < b.name; });
+                  [&](const Entry& a, const Entry& b) { return nameOf(a) < nameOf(b); });
         const std::string prefix = shown.empty() || shown.back() == '/' ? shown : shown + "/";
         std::string base = NameOf(folder.path);
         if (base.empty() || base.back() != '/')
             base += '/';
-        for (Entry& e : entries) {
-            if (excluded(e.name))
+        for (const Entry& e : entries) {
+            const std::string_view name = nameOf(e);
+            if (excluded(name))
                 continue;
-            std::string childShown = prefix + e.name;
+            std::string childShown;
+            childShown.reserve(prefix.size() + name.size());
+            childShown.append(prefix).append(name);
             FolderHandle::Type type = e.type;
             if (type == FolderHandle::Type::Link) {
                 if (!options_.followLinks)
                     continue;
                 std::error_code linkEc;
-                const fs::file_type target = fs::status(folder.path / NativePath(e.name), linkEc).type();
+                const fs::file_type target =
+                    fs::status(folder.path / NativePath(std::string(name)), linkEc).type();
                 if (linkEc) {
                     failure(childShown, "broken symbolic link: " + reasonOf(linkEc));
                     continue;
@@ -101,12 +118,13 @@ public:
                                                           : FolderHandle::Type::Other;
             }
             if (type == FolderHandle::Type::Folder) {
-                pending(folder.path / NativePath(e.name), std::move(childShown), ancestors);
-            } else if (type == FolderHandle::Type::Regular && included(e.name)) {
+                pending(folder.path / NativePath(std::string(name)), std::move(childShown), ancestors);
+            } else if (type == FolderHandle::Type::Regular && included(name)) {
                 Input in;
-                in.path = base + e.name;
+                in.path.reserve(base.size() + name.size());
+                in.path.append(base).append(name);
                 in.nameAt = base.size();
-                named(in, childShown);
+                named(in, std::move(childShown));
             }
             // Pipes, sockets and devices in a folder are left alone: reading one may never end.
         }
@@ -120,10 +138,14 @@ private:
         in.path = NameOf(path);
         named(in, bytes);
     }
-    void named(Input& in, const std::string& bytes) {
-        bool valid = true;
-        in.shown = ShownName(bytes, &valid);
-        in.badName = !valid;
+    void named(Input& in, std::string bytes) {
+        if (IsAscii(bytes)) {
+            in.shown = std::move(bytes);
+        } else {
+            bool valid = true;
+            in.shown = ShownName(bytes, &valid);
+            in.badName = !valid;
+        }
         out_.push_back({std::move(in), nullptr});
     }
 
@@ -140,11 +162,11 @@ private:
                             PendingFolder{std::move(path), std::move(bytes), std::move(ancestors)})});
     }
 
-    bool excluded(const std::string& name) const {
+    bool excluded(std::string_view name) const {
         return std::any_of(options_.exclude.begin(), options_.exclude.end(),
                            [&](const std::string& g) { return GlobMatch(g, name); });
     }
-    bool included(const std::string& name) const {
+    bool included(std::string_view name) const {
         return options_.include.empty() ||
                std::any_of(options_.include.begin(), options_.include.end(),
                            [&](const std::string& g) { return GlobMatch(g, name); });
@@ -268,8 +290,7 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
 
 std::string ShownName(std::string_view bytes, bool* valid) {
     // Most names are plain ASCII, shown as they are.
-    if (std::all_of(bytes.begin(), bytes.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (IsAscii(bytes)) {
         if (valid)
             *valid = true;
         return std::string(bytes);

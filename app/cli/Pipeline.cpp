@@ -380,30 +380,29 @@ public:
             }
             --busy_;
             last = finished();
-            // The output is woken for a good stretch to print, not for every batch: on a
-            // virtual machine a wake-up costs about as much as reading a small file.
-            ++sinceWake_;
-            if (awaited_ && awaited_->ready() &&
-                (sinceWake_ >= kWakeEvery || tasks_.empty() || idle_ > 0 || held_ >= kMaxHeld / 2)) {
-                wakeOutput = true;
-                sinceWake_ = 0;
-            }
+            // The output looks for itself every few milliseconds (kOutputPeriod): waking it
+            // for every batch cost a quarter of the run's time in thread switches. It is
+            // woken at the end, and when what waits for it takes much memory.
+            wakeOutput = awaited_ && awaited_->ready() && (last || held_ >= kMaxHeld / 2);
         }
-        // The output sleeps until what it prints next is there.
         if (wakeOutput)
             ready_.notify_one();
         if (last)
             work_.notify_all();
     }
 
+    // How long the output sleeps at most while what it prints next is not there, and so
+    // how far it may fall behind the readers.
+    static constexpr std::chrono::milliseconds kOutputPeriod{5};
+
     // The output's side: the results ready next in order (the parts of a file one by
-    // one, flagged when they begin an input); false at the end. Waits at most `wait` for
-    // the first.
+    // one, flagged when they begin an input); false at the end. Waits at most
+    // kOutputPeriod for the first.
     struct Ready {
         std::unique_ptr<UnitResult> result;
         bool first;
     };
-    bool collect(std::vector<Ready>& out, std::chrono::milliseconds wait) {
+    bool collect(std::vector<Ready>& out) {
         std::unique_lock lock(mutex_);
         const bool wasFull = held_ >= kMaxHeld;
         for (;;) {
@@ -424,7 +423,7 @@ public:
                 awaited_ = &node;
                 if (wasFull || held_ >= kMaxHeld)
                     work_.notify_all(); // the task it waits for may be one the workers hold back
-                if (!ready_.wait_for(lock, wait, [&] { return node.ready(); }))
+                if (!ready_.wait_for(lock, kOutputPeriod, [&] { return node.ready(); }))
                     break;
                 continue;
             }
@@ -461,7 +460,6 @@ private:
     // run ahead of a slow output, a few large ones may not.
     static constexpr std::uint64_t kMaxHeld = std::uint64_t{256} << 20;
     static constexpr std::size_t kBatch = 8;
-    static constexpr unsigned kWakeEvery = 16; // batches
     static std::uint64_t footprint(const UnitResult& r) {
         std::uint64_t bytes = sizeof r + r.addresses.size() + r.matches.size() * sizeof(UnitResult::Match);
         for (const std::string& d : r.documents)
@@ -505,7 +503,6 @@ private:
     std::uint64_t held_ = 0; // bytes of the results not yet printed
     unsigned idle_ = 0;
     unsigned busy_ = 0;
-    unsigned sinceWake_ = 0; // batches done since the output was last woken
     bool stop_ = false;
 };
 
@@ -605,7 +602,7 @@ void RunPipeline(const Options& options, Report& report) {
     std::vector<Exchange::Ready> ready;
     for (;;) {
         ready.clear();
-        if (!exchange.collect(ready, std::chrono::milliseconds(200)))
+        if (!exchange.collect(ready))
             break;
         if (ready.empty())
             progress.show();
