@@ -292,10 +292,25 @@ public:
         std::shared_ptr<const FolderHandle> folder; // a file's folder, open while any is unread
     };
 
-    // A worker's side: the next few tasks, false when there is nothing more to do.
-    bool take(std::vector<Task>& got) {
+    struct Done {
+        Node* node;
+        unsigned part;
+        std::unique_ptr<UnitResult> result;
+    };
+    // What a worker did with its last tasks: their results, or the folder it listed.
+    struct Outcome {
+        std::vector<Done> done;
+        Node* folder = nullptr;
+        FolderListing listing;
+    };
+
+    // A worker's side, in one turn of the lock: hands in what it did (`did`, null on its
+    // first call) and takes the next few tasks; false when there is nothing more to do.
+    bool next(Outcome* did, std::vector<Task>& got) {
         got.clear();
         std::unique_lock lock(mutex_);
+        if (did)
+            hand(*did);
         ++idle_;
         work_.wait(lock, [&] { return stop_ || available() || finished(); });
         --idle_;
@@ -313,30 +328,13 @@ public:
         }
         got.push_back(tasks_.back());
         tasks_.pop_back();
-        // Files several at a time, so that thousands of small ones cost few wake-ups.
+        // Files several at a time, so that thousands of small ones cost few turns of the lock.
         while (got.front().kind == Kind::Read && got.size() < kBatch && !tasks_.empty() &&
                tasks_.back().kind == Kind::Read && held_ < kMaxHeld) {
             got.push_back(tasks_.back());
             tasks_.pop_back();
         }
         return true;
-    }
-
-    // A listed folder's entries take its place; its files are opened through `handle`.
-    void listed(Node& folder, FolderListing&& listing) {
-        bool wakeOutput = false;
-        bool wakeWorkers = false;
-        {
-            std::lock_guard lock(mutex_);
-            publish(folder, std::move(listing.entries), std::move(listing.handle));
-            folder.listed = true;
-            wakeOutput = &folder == awaited_;
-            wakeWorkers = idle_ > 0 && !tasks_.empty();
-        }
-        if (wakeOutput)
-            ready_.notify_one();
-        if (wakeWorkers)
-            work_.notify_all();
     }
 
     // Called by the worker reading the first part of a large file: the other parts go
@@ -363,33 +361,6 @@ public:
         Node& node;
         std::uint64_t chunk;
     };
-
-    struct Done {
-        Node* node;
-        unsigned part;
-        std::unique_ptr<UnitResult> result;
-    };
-    void done(std::vector<Done>& results) {
-        bool wakeOutput = false;
-        bool last = false;
-        {
-            std::lock_guard lock(mutex_);
-            for (Done& d : results) {
-                held_ += footprint(*d.result);
-                d.node->results[d.part] = std::move(d.result);
-            }
-            --busy_;
-            last = finished();
-            // The output looks for itself every few milliseconds (kOutputPeriod): waking it
-            // for every batch cost a quarter of the run's time in thread switches. It is
-            // woken at the end, and when what waits for it takes much memory.
-            wakeOutput = awaited_ && awaited_->ready() && (last || held_ >= kMaxHeld / 2);
-        }
-        if (wakeOutput)
-            ready_.notify_one();
-        if (last)
-            work_.notify_all();
-    }
 
     // How long the output sleeps at most while what it prints next is not there, and so
     // how far it may fall behind the readers.
@@ -467,6 +438,30 @@ private:
         for (const UnitResult::Message& m : r.messages)
             bytes += sizeof m + m.text.size();
         return bytes;
+    }
+
+    // Takes in what a worker did (under the lock): a listed folder's entries take its
+    // place, its files to be opened through its handle; results wait for the output.
+    void hand(Outcome& did) {
+        if (did.folder) {
+            publish(*did.folder, std::move(did.listing.entries), std::move(did.listing.handle));
+            did.folder->listed = true;
+            if (idle_ > 0 && !tasks_.empty())
+                work_.notify_all();
+        }
+        for (Done& d : did.done) {
+            held_ += footprint(*d.result);
+            d.node->results[d.part] = std::move(d.result);
+        }
+        --busy_;
+        const bool last = finished();
+        if (last)
+            work_.notify_all();
+        // The output looks for itself every few milliseconds (kOutputPeriod): waking it
+        // for every batch cost a quarter of the run's time in thread switches. It is
+        // woken at the end, and when what waits for it takes much memory.
+        if (awaited_ && awaited_->ready() && (last || held_ >= kMaxHeld / 2))
+            ready_.notify_one();
     }
 
     bool available() const {
@@ -565,34 +560,34 @@ void RunPipeline(const Options& options, Report& report) {
     auto work = [&] {
         Worker worker(options, readAhead, chunk);
         std::vector<Exchange::Task> tasks;
-        std::vector<Exchange::Done> done;
-        auto read = [&](Node& node, const WorkUnit& unit, const FolderHandle* folder) {
-            Exchange::Planner split{exchange, node, chunk};
-            done.push_back({&node, unit.part,
-                            std::make_unique<UnitResult>(worker.process(node.input, unit, &split, folder))});
-        };
-        while (exchange.take(tasks)) {
-            done.clear();
+        Exchange::Outcome did;
+        bool first = true;
+        while (exchange.next(first ? nullptr : &did, tasks)) {
+            first = false;
+            did.done.clear();
+            did.folder = nullptr;
             if (tasks.front().kind != Exchange::Kind::List) {
-                for (const Exchange::Task& task : tasks)
-                    read(*task.node, task.unit, task.folder.get());
-                tasks.clear(); // a folder closes with the last of its files
-                exchange.done(done);
+                for (const Exchange::Task& task : tasks) {
+                    Node& node = *task.node;
+                    Exchange::Planner split{exchange, node, chunk};
+                    did.done.push_back({&node, task.unit.part,
+                                        std::make_unique<UnitResult>(worker.process(
+                                            node.input, task.unit, &split, task.folder.get()))});
+                }
+                tasks.clear(); // a folder closes with the last of its files, not under the lock
                 continue;
             }
             Node& folder = *tasks.front().node;
-            FolderListing listing;
             try {
-                listing = ListFolder(*folder.folder, walk);
+                did.listing = ListFolder(*folder.folder, walk);
             } catch (const std::exception& e) {
-                listing = {};
+                did.listing = {};
                 Input failure;
                 failure.shown = ShownName(folder.folder->bytes);
                 failure.error = Reason(failure.shown, e.what());
-                listing.entries.push_back({std::move(failure), nullptr});
+                did.listing.entries.push_back({std::move(failure), nullptr});
             }
-            exchange.listed(folder, std::move(listing));
-            exchange.done(done);
+            did.folder = &folder;
         }
     };
     Threads threads{exchange, {}};
