@@ -41,8 +41,12 @@ else()
   target_sources(ravelin_cli_core PRIVATE cli/Utf8CommandLine_posix.cpp)
 endif()
 target_include_directories(ravelin_cli_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/cli)
-target_link_libraries(ravelin_cli_core PUBLIC ravelin_extraction ravelin_intake ravelin_product Qt6::Core
-  PRIVATE ravelin_warnings)
+# Free of Qt, so that the tool starts without loading it (about half of its start-up);
+# on Windows, names pass through Qt's UTF-16.
+target_link_libraries(ravelin_cli_core PUBLIC ravelin_matcher ravelin_utf8 ravelin_product PRIVATE ravelin_warnings)
+if(WIN32)
+  target_link_libraries(ravelin_cli_core PUBLIC Qt6::Core)
+endif()
 if(RAVELIN_HAVE_LIBARCHIVE)
   target_compile_definitions(ravelin_cli_core PUBLIC RAVELIN_HAVE_LIBARCHIVE=1)
 endif()
@@ -73,8 +77,13 @@ endif()
 # cannot read such files); GLib names fields after Qt's keywords.
 set(ravelin_cli_archives_glue cli/ArchiveReader.cpp cli/OfficeText.h cli/OfficeText.cpp)
 set(ravelin_cli_mail_glue cli/MailReader.cpp)
+set(ravelin_cli_rtf_glue cli/RtfText.cpp)
 function(ravelin_cli_glue target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
+  target_link_libraries(${target} PRIVATE Qt6::Core)
+  if("rtf" IN_LIST ARGN)
+    target_link_libraries(${target} PRIVATE ravelin_intake)
+  endif()
   if(RAVELIN_HAVE_LIBARCHIVE AND "archives" IN_LIST ARGN)
     target_link_libraries(${target} PRIVATE ravelin_libarchive)
   endif()
@@ -85,15 +94,15 @@ endfunction()
 
 # The whole tool as one library, the glue linked in: the tests, benchmarks and fuzz
 # targets call into it directly.
-add_library(ravelin_cli STATIC ${ravelin_cli_archives_glue} ${ravelin_cli_mail_glue})
-target_link_libraries(ravelin_cli PUBLIC ravelin_cli_core PRIVATE ravelin_warnings)
-ravelin_cli_glue(ravelin_cli archives mail)
+add_library(ravelin_cli STATIC ${ravelin_cli_archives_glue} ${ravelin_cli_mail_glue} ${ravelin_cli_rtf_glue})
+target_link_libraries(ravelin_cli PUBLIC ravelin_cli_core ravelin_extraction Qt6::Core PRIVATE ravelin_warnings)
+ravelin_cli_glue(ravelin_cli archives mail rtf)
 
 # ravelin-extract. On Linux the glue goes into modules loaded on first need, beside the
 # program in a build and in the program folder once installed; the modules take the
 # tool's own code from the program, which exports it.
 set(RAVELIN_EXTRACT_BUILD "${PROJECT_VERSION} ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND (RAVELIN_HAVE_LIBARCHIVE OR RAVELIN_GMIME_FOUND))
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_executable(ravelin-extract cli/main.cpp cli/FormatModules.cpp)
   target_link_libraries(ravelin-extract PRIVATE ravelin_cli_core ${CMAKE_DL_LIBS} ravelin_warnings)
   set_target_properties(ravelin-extract PROPERTIES ENABLE_EXPORTS ON)
@@ -102,9 +111,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND (RAVELIN_HAVE_LIBARCHIVE OR RAVELIN_GM
     RAVELIN_EXTRACT_BUILD="${RAVELIN_EXTRACT_BUILD}"
     RAVELIN_EXTRACT_MODULE_DIR="${module_dir}"
     RAVELIN_EXTRACT_ARCHIVES_MODULE="ravelin-extract-archives.so"
-    RAVELIN_EXTRACT_MAIL_MODULE="ravelin-extract-mail.so")
+    RAVELIN_EXTRACT_MAIL_MODULE="ravelin-extract-mail.so"
+    RAVELIN_EXTRACT_RTF_MODULE="ravelin-extract-rtf.so")
   set(RAVELIN_EXTRACT_MODULES)
-  foreach(kind archives mail)
+  foreach(kind archives mail rtf)
     if((kind STREQUAL "archives" AND NOT RAVELIN_HAVE_LIBARCHIVE) OR (kind STREQUAL "mail" AND NOT RAVELIN_GMIME_FOUND))
       continue()
     endif()
@@ -114,12 +124,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND (RAVELIN_HAVE_LIBARCHIVE OR RAVELIN_GM
     set_target_properties(${module} PROPERTIES PREFIX "" SUFFIX ".so")
     target_include_directories(${module} PRIVATE
       $<TARGET_PROPERTY:ravelin_cli_core,INTERFACE_INCLUDE_DIRECTORIES>
-      $<TARGET_PROPERTY:ravelin_extraction,INTERFACE_INCLUDE_DIRECTORIES>
+      $<TARGET_PROPERTY:ravelin_matcher,INTERFACE_INCLUDE_DIRECTORIES>
       ${CMAKE_BINARY_DIR}/generated)
     target_compile_definitions(${module} PRIVATE
       $<TARGET_PROPERTY:ravelin_cli_core,INTERFACE_COMPILE_DEFINITIONS>
       RAVELIN_MODULE_${upper}=1 RAVELIN_EXTRACT_BUILD="${RAVELIN_EXTRACT_BUILD}")
-    target_link_libraries(${module} PRIVATE Qt6::Core ravelin_warnings)
+    target_link_libraries(${module} PRIVATE ravelin_warnings)
     ravelin_cli_glue(${module} ${kind})
     # Only the entry is exported (and the classes' type information, shared with the
     # program so that its exceptions are caught there), so that the module's readers

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AddressMatcher.h"
+#include "AddressScan.h"
 #include "UnitResult.h"
 
 #include <cstddef>

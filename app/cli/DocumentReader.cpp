@@ -2,9 +2,6 @@
 
 #include "FileAccess.h"
 #include "Formats.h"
-#include "RtfReader.h"
-
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +19,74 @@ struct DocumentGuard {
         if (scanner.active())
             scanner.finish();
     }
+};
+
+// UTF-16 to UTF-8 a block at a time: a code unit or a surrogate pair cut between blocks
+// waits for the next. The byte-order mark at the start is not text; a surrogate without
+// its other half is U+FFFD, and what is cut off at the very end is dropped.
+class Utf16Decoder {
+public:
+    explicit Utf16Decoder(bool bigEndian) : bigEndian_(bigEndian) {}
+
+    void decode(std::string_view bytes, std::string& out) {
+        out.reserve(out.size() + bytes.size() / 2 * 3 + 4);
+        for (const char b : bytes) {
+            if (pendingByte_ < 0) {
+                pendingByte_ = static_cast<unsigned char>(b);
+                continue;
+            }
+            const auto other = static_cast<unsigned char>(b);
+            const auto unit =
+                static_cast<char32_t>(bigEndian_ ? (pendingByte_ << 8) | other : (other << 8) | pendingByte_);
+            pendingByte_ = -1;
+            take(unit, out);
+        }
+    }
+
+private:
+    void take(char32_t unit, std::string& out) {
+        if (first_) {
+            first_ = false;
+            if (unit == 0xFEFF)
+                return;
+        }
+        if (high_) {
+            const char32_t high = high_;
+            high_ = 0;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                put(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
+                return;
+            }
+            put(0xFFFD, out);
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            high_ = unit;
+        else
+            put(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit, out);
+    }
+
+    static void put(char32_t c, std::string& out) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    bool bigEndian_;
+    bool first_ = true;
+    int pendingByte_ = -1;
+    char32_t high_ = 0;
 };
 
 char lower(char c) {
@@ -176,7 +241,7 @@ DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
         return DocumentKind::Utf16LE;
     if (head.starts_with("\xfe\xff"sv))
         return DocumentKind::Utf16BE;
-    if (IsRtf(QByteArrayView(head.data(), static_cast<qsizetype>(head.size()))))
+    if (head.starts_with("{\\rtf"sv)) // as the program's RTF reader tells RTF
         return DocumentKind::Rtf;
     if (looksLikeMailbox(head))
         return DocumentKind::Mailbox;
@@ -235,14 +300,9 @@ void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSou
     case DocumentKind::Utf16BE:
         readUtf16(out, name, source, head, kind == DocumentKind::Utf16BE);
         break;
-    case DocumentKind::Rtf: {
-        const std::string bytes = readAll(source, head);
-        const RtfContent content =
-            ReadRtf(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-        const QByteArray text = content.text.toUtf8();
-        scanText(out, name, std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    case DocumentKind::Rtf:
+        ReadRtfText(*this, out, name, readAll(source, head));
         break;
-    }
     case DocumentKind::Compressed:
     case DocumentKind::Zip:
     case DocumentKind::Tar:
@@ -276,13 +336,14 @@ void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSou
 
 void DocumentReader::readUtf16(UnitResult& out, const std::string& name, ByteSource& source,
                                std::string_view head, bool bigEndian) {
-    QStringDecoder decoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    Utf16Decoder decoder(bigEndian);
     DocumentGuard guard{scanner_};
     scanner_.begin(out, name);
+    std::string utf8;
     auto decode = [&](const char* p, std::size_t n) {
-        const QString text = decoder.decode(QByteArrayView(p, static_cast<qsizetype>(n)));
-        const QByteArray utf8 = text.toUtf8();
-        scanner_.feed(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        utf8.clear();
+        decoder.decode(std::string_view(p, n), utf8);
+        scanner_.feed(utf8);
     };
     decode(head.data(), head.size());
     std::string chunk(std::size_t{1} << 16, '\0');

@@ -19,6 +19,11 @@ ravelin_extract_format_module() {
 #else
         nullptr,
 #endif
+#ifdef RAVELIN_MODULE_RTF
+        &ReadRtfText,
+#else
+        nullptr,
+#endif
     };
     return &module;
 }

@@ -1,4 +1,4 @@
-// The readers of archives and mail, loaded from their modules when a document first
+// The readers of archives, mail and RTF, loaded from their modules when a document first
 // needs one (see Formats.h). Only ravelin-extract on Linux is built this way.
 #include "Formats.h"
 
@@ -55,6 +55,11 @@ const Loaded& mail() {
     return loaded;
 }
 
+const Loaded& rtf() {
+    static const Loaded loaded = load(RAVELIN_EXTRACT_RTF_MODULE);
+    return loaded;
+}
+
 } // namespace
 
 bool ArchivesSupported() {
@@ -88,6 +93,13 @@ void ReadMail(DocumentReader& reader, UnitResult& out, const std::string& name, 
     if (!loaded.module || !loaded.module->readMail || loaded.module->readMail == &ReadMail)
         throw ReadError("cannot load the reader of mail: " + loaded.error);
     loaded.module->readMail(reader, out, name, bytes, mailbox, depth);
+}
+
+void ReadRtfText(DocumentReader& reader, UnitResult& out, const std::string& name, std::string_view bytes) {
+    const Loaded& loaded = rtf();
+    if (!loaded.module || !loaded.module->readRtfText || loaded.module->readRtfText == &ReadRtfText)
+        throw ReadError("cannot load the reader of RTF: " + loaded.error);
+    loaded.module->readRtfText(reader, out, name, bytes);
 }
 
 } // namespace ravelin::cli

@@ -2,7 +2,7 @@
 
 #include "FileAccess.h"
 
-#include "TextDecoding.h"
+#include "Utf8Check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -302,8 +302,7 @@ std::string ShownName(std::string_view bytes, bool* valid) {
     while (i < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len > 1 && (i + len > bytes.size() ||
-                        !IsValidUtf8(QByteArrayView(bytes.data() + i, static_cast<qsizetype>(len)))))
+        if (len > 1 && (i + len > bytes.size() || !IsValidUtf8(bytes.substr(i, len))))
             len = 0;
         if (len == 0) {
             static constexpr char kHex[] = "0123456789abcdef";

@@ -1,6 +1,6 @@
 #include "Pipeline.h"
 
-#include "AddressMatcher.h"
+#include "AddressScan.h"
 #include "DocumentReader.h"
 #include "FileAccess.h"
 #include "InputWalk.h"

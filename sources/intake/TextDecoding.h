@@ -19,10 +19,6 @@ TextEncoding DetectTextEncoding(QByteArrayView bytes);
 // Decodes by the rule above; the byte-order mark is not part of the text.
 QString DecodeText(QByteArrayView bytes);
 
-// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF); `multiByte` tells whether any character took more than one byte.
-bool IsValidUtf8(QByteArrayView bytes, bool* multiByte = nullptr);
-
 // Decodes 8-bit text in a Windows code page number (1250, 1251, 932, ...). Converters are
 // made once per code page; an unknown code page reads as windows-1252.
 class CodePageDecoder {

@@ -53,6 +53,10 @@ if [ "$have_extract" = ON ]; then
         "$(printf 'b@mail.example' | base64)" >"$work/m.eml"
       out=$("$prefix/bin/ravelin-extract" "$work/m.eml" | tr '\n' ' ') || fail "ravelin-extract on a .eml exited with $?"
       [ "$out" = "x@mail.example b@mail.example " ] || fail "ravelin-extract read '$out' from a .eml" ;;
+    ravelin-extract-rtf)
+      printf '{\\rtf1\\ansi c@rt\\u102?.example}' >"$work/r.rtf"
+      out=$("$prefix/bin/ravelin-extract" "$work/r.rtf") || fail "ravelin-extract on a .rtf exited with $?"
+      [ "$out" = c@rtf.example ] || fail "ravelin-extract read '$out' from a .rtf" ;;
     *) fail "unknown module $m" ;;
     esac
   done

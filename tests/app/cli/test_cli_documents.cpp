@@ -83,7 +83,7 @@ TEST_F(Documents, CompressedFilesAndArchivesAreReadByContent) {
 }
 
 #ifdef RAVELIN_EXTRACT_MODULES
-// The readers of archives and mail are loaded when a document first needs one; a copy of
+// The readers of archives, mail and RTF are loaded when a document first needs one; a copy of
 // the tool without them says so for each such file and reads everything else.
 TEST_F(Documents, AMissingModuleIsNamed) {
     const QString alone = dir.filePath("bin/ravelin-extract");
@@ -191,15 +191,24 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
 TEST_F(Documents, RtfAndUtf16TextAreDecoded) {
     const QString rtf = file("a.rtf", "{\\rtf1\\ansi\\ansicpg1251 user\\'40exam{\\b ple}.com \\u1048?van "
                                       "wide\\u64?host.org}");
+    // A surrogate pair, and a lone surrogate (U+FFFD in the text, three bytes of UTF-8).
+    const QString text =
+        QStringLiteral("Иван \U0001F600u16@wide.org") + QChar(0xDC00) + QStringLiteral(" two@wide.org");
     QByteArray le("\xff\xfe", 2);
     QByteArray be("\xfe\xff", 2);
-    for (const QChar c : QStringLiteral("Иван u16@wide.org")) {
+    for (const QChar c : text) {
         le.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
         be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
     }
-    const Outcome r = extract({rtf, file("le.txt", le), file("be.txt", be)});
-    EXPECT_EQ(r.out, "user@example.com\nwide@host.org\nu16@wide.org\nu16@wide.org\n");
+    const QString lePath = file("le.txt", le);
+    const Outcome r = extract({rtf, lePath, file("be.txt", be)});
+    EXPECT_EQ(r.out,
+              "user@example.com\nwide@host.org\nu16@wide.org\ntwo@wide.org\nu16@wide.org\ntwo@wide.org\n");
     EXPECT_EQ(r.exitCode, 0);
+    // Offsets count the bytes of the text in UTF-8.
+    EXPECT_EQ(extract({"--format=csv", lePath}).out, "address,file,offset,line\nu16@wide.org," +
+                                                         lePath.toUtf8() + ",13,1\ntwo@wide.org," +
+                                                         lePath.toUtf8() + ",29,1\n");
 }
 
 #ifdef RAVELIN_HAVE_GMIME
