@@ -6,6 +6,7 @@ ravelin_add_fuzzer(fuzz_rtf
     ${PROJECT_SOURCE_DIR}/sources/intake/RtfReader.cpp
     ${PROJECT_SOURCE_DIR}/sources/intake/RtfDocument.cpp
     ${PROJECT_SOURCE_DIR}/sources/intake/TextDecoding.cpp
+    ${PROJECT_SOURCE_DIR}/sources/intake/Utf8Check.cpp
     ${PROJECT_SOURCE_DIR}/sources/intake/Windows1251.cpp
     ${PROJECT_SOURCE_DIR}/sources/intake/CodePages_qt.cpp
   LIBS Qt6::Gui)

@@ -8,6 +8,7 @@ ravelin_add_fuzzer(fuzz_link_list
     ${PROJECT_SOURCE_DIR}/sources/internet/LinkClient.cpp
     ${PROJECT_SOURCE_DIR}/sources/internet/HttpTransfer.cpp
     ${PROJECT_SOURCE_DIR}/sources/intake/TextDecoding.cpp
+    ${PROJECT_SOURCE_DIR}/sources/intake/Utf8Check.cpp
     ${PROJECT_SOURCE_DIR}/sources/intake/Windows1251.cpp
     ${PROJECT_SOURCE_DIR}/sources/intake/CodePages_qt.cpp
     ${PROJECT_SOURCE_DIR}/extraction/FileError.cpp
