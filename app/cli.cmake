@@ -43,7 +43,8 @@ endif()
 target_include_directories(ravelin_cli_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/cli)
 # Free of Qt, so that the tool starts without loading it (about half of its start-up);
 # on Windows, names pass through Qt's UTF-16.
-target_link_libraries(ravelin_cli_core PUBLIC ravelin_matcher ravelin_utf8 ravelin_product PRIVATE ravelin_warnings)
+target_link_libraries(ravelin_cli_core PUBLIC ravelin_matcher ravelin_utf8 ravelin_memory ravelin_product
+  PRIVATE ravelin_warnings)
 if(WIN32)
   target_link_libraries(ravelin_cli_core PUBLIC Qt6::Core)
 endif()

@@ -4,6 +4,7 @@
 #include "DocumentReader.h"
 #include "FileAccess.h"
 #include "InputWalk.h"
+#include "MemoryHints.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -558,6 +559,7 @@ void RunPipeline(const Options& options, Report& report) {
     // `jobs` threads list folders and read files; this thread prints.
     Exchange exchange(ListOperands(options.files, walk));
     auto work = [&] {
+        memory::growThreadHeap(std::size_t{4} << 20);
         Worker worker(options, readAhead, chunk);
         std::vector<Exchange::Task> tasks;
         Exchange::Outcome did;

@@ -3,6 +3,7 @@
 
 #include "CliOptions.h"
 #include "FileAccess.h"
+#include "MemoryHints.h"
 #include "Pipeline.h"
 #include "Report.h"
 #include "Utf8CommandLine.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv) {
     using namespace ravelin::cli;
+    ravelin::memory::tuneAllocator();
     // UTF-8 on every system, so that names with letters outside the ANSI code page survive.
     std::vector<std::string> arguments = ravelin::Utf8Arguments(argc, argv);
     std::vector<char*> utf8Argv;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -16,6 +17,14 @@ void tuneAllocator() {
     // stops the allocator from adjusting them itself.
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
+}
+
+void growThreadHeap(std::size_t bytes) {
+    // Below the threshold set above, the block comes from the thread's heap, which keeps
+    // the room once it is freed (up to the trim threshold). Through a volatile pointer, as
+    // the compiler may drop an allocation it sees freed unused.
+    void* volatile block = std::malloc(bytes);
+    std::free(block);
 }
 
 void preferLargePages(const void* block) {

@@ -6,6 +6,8 @@ namespace ravelin::memory {
 
 void tuneAllocator() {}
 
+void growThreadHeap(std::size_t) {}
+
 void preferLargePages(const void*) {}
 
 } // namespace ravelin::memory
