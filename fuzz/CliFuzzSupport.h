@@ -12,7 +12,7 @@ namespace ravelin::fuzz {
 // and every message names something.
 inline void CheckResult(const cli::UnitResult& r) {
     for (const cli::UnitResult::Match& m : r.matches) {
-        if (m.document >= r.documents.size() || m.at + m.len > r.addresses.size())
+        if (m.document >= r.documentCount() || m.at + m.len > r.addresses.size())
             std::abort();
         const std::string_view a(r.addresses.data() + m.at, m.len);
         const auto spans = FindAddresses(a);

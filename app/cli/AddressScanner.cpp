@@ -31,8 +31,8 @@ AddressScanner::AddressScanner(std::size_t block, bool positions, bool countOnly
 
 void AddressScanner::begin(UnitResult& out, std::string_view name, std::uint64_t offset) {
     out_ = &out;
-    document_ = static_cast<std::uint32_t>(out.documents.size());
-    out.documents.emplace_back(name);
+    document_ = static_cast<std::uint32_t>(out.documentCount());
+    out.addDocument(name);
     name_ = name;
     filled_ = 0;
     bufferOffset_ = offset;

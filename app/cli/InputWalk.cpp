@@ -121,10 +121,15 @@ public:
                 pending(folder.path / NativePath(std::string(name)), std::move(childShown), ancestors);
             } else if (type == FolderHandle::Type::Regular && included(name)) {
                 Input in;
-                in.path.reserve(base.size() + name.size());
-                in.path.append(base).append(name);
                 in.nameAt = base.size();
-                named(in, std::move(childShown));
+                show(in, std::move(childShown));
+                // The path to open is kept apart only when it is not the name shown.
+                if (in.shown.size() != base.size() + name.size() || !in.shown.starts_with(base) ||
+                    !in.shown.ends_with(name)) {
+                    in.path.reserve(base.size() + name.size());
+                    in.path.append(base).append(name);
+                }
+                out_.push_back({std::move(in), nullptr});
             }
             // Pipes, sockets and devices in a folder are left alone: reading one may never end.
         }
@@ -136,9 +141,10 @@ private:
     void file(const fs::path& path, const std::string& bytes) {
         Input in;
         in.path = NameOf(path);
-        named(in, bytes);
+        show(in, bytes);
+        out_.push_back({std::move(in), nullptr});
     }
-    void named(Input& in, std::string bytes) {
+    static void show(Input& in, std::string bytes) {
         if (IsAscii(bytes)) {
             in.shown = std::move(bytes);
         } else {
@@ -146,7 +152,6 @@ private:
             in.shown = ShownName(bytes, &valid);
             in.badName = !valid;
         }
-        out_.push_back({std::move(in), nullptr});
     }
 
     void failure(const std::string& bytes, const std::string& why) {

@@ -13,12 +13,14 @@ namespace ravelin::cli {
 // One input of a run: a file to read, standard input, or a failure met while walking
 // folders, kept in its place so that the messages come in the order of the output.
 struct Input {
-    std::string path;       // to open
-    std::size_t nameAt = 0; // where the file's own name begins in `path`
+    std::string path;       // to open, when it is not `shown` (most often it is)
+    std::size_t nameAt = 0; // where the file's own name begins in openPath()
     std::string shown;      // in reports: the path with bytes that are not UTF-8 as \xHH
     bool standardInput = false;
     std::string error;    // when set, the input is only this message
     bool badName = false; // the name is not valid UTF-8: said once, the file still read
+
+    const std::string& openPath() const { return path.empty() ? shown : path; }
 };
 
 struct WalkOptions {

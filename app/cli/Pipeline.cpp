@@ -59,10 +59,9 @@ public:
     // Reads a whole input, or one part of a large file. With `split` set, a plain-text
     // file of more than two chunks is cut into parts: `split` is told how many, this
     // call reads the first, and other threads read the rest.
-    // `folder`: the open folder the input was found in, if it still is.
-    UnitResult process(const Input& input, const WorkUnit& unit, PartPlanner* split = nullptr,
-                       const FolderHandle* folder = nullptr) {
-        UnitResult r;
+    // `folder`: the open folder the input was found in, if it still is. `r` comes empty.
+    void process(UnitResult& r, const Input& input, const WorkUnit& unit, PartPlanner* split = nullptr,
+                 const FolderHandle* folder = nullptr) {
         try {
             if (unit.split)
                 part(r, input, unit);
@@ -75,7 +74,6 @@ public:
         }
         if (unit.split)
             r.bytes = unit.end - unit.begin;
-        return r;
     }
 
 private:
@@ -97,8 +95,8 @@ private:
             readSource(r, input.shown, source);
             return;
         }
-        FileHandle file{folder ? folder->openFile(input.path.c_str() + input.nameAt)
-                               : OpenForReading(input.path)};
+        FileHandle file{folder ? folder->openFile(input.openPath().c_str() + input.nameAt)
+                               : OpenForReading(input.openPath())};
         if (file.fd < 0) {
             noteBadName(r, input);
             r.messages.push_back({Reason(input.shown, std::strerror(errno)), true});
@@ -152,7 +150,7 @@ private:
     // same boundary; only a plain-text file is read in parts, the first part reading
     // any other kind whole.
     void part(UnitResult& r, const Input& input, const WorkUnit& unit, int openFd = -1) {
-        FileHandle file{openFd < 0 ? OpenForReading(input.path) : -1};
+        FileHandle file{openFd < 0 ? OpenForReading(input.openPath()) : -1};
         const int fd = openFd < 0 ? file.fd : openFd;
         if (fd < 0) {
             if (unit.part == 0)
@@ -262,12 +260,19 @@ struct Node {
     bool isFolder = false;
     bool listed = false;
     std::vector<Node> entries; // a folder's, once listed
-    std::vector<std::unique_ptr<UnitResult>> results = std::vector<std::unique_ptr<UnitResult>>(1);
+    // A file's result; for a large file read in parts, that of each part.
+    std::unique_ptr<UnitResult> first;
+    std::vector<std::unique_ptr<UnitResult>> more;
+    std::size_t parts = 1;
     std::size_t printed = 0; // results handed to the output, which takes them in order
 
+    std::unique_ptr<UnitResult>& result(std::size_t part) { return part == 0 ? first : more[part - 1]; }
+
     // What the output waits for is there: the listing, or the next result.
-    bool ready() const { return isFolder ? listed : printed < results.size() && results[printed]; }
-    bool done() const { return isFolder ? listed : printed == results.size(); }
+    bool ready() const {
+        return isFolder ? listed : printed < parts && (printed == 0 ? first : more[printed - 1]) != nullptr;
+    }
+    bool done() const { return isFolder ? listed : printed == parts; }
 
     static Node from(WalkEntry&& e) {
         Node n;
@@ -298,26 +303,44 @@ public:
         unsigned part;
         std::unique_ptr<UnitResult> result;
     };
-    // What a worker did with its last tasks: their results, or the folder it listed.
+    // A worker's side of the exchange: what it did with its last tasks (their results, or
+    // the folder it listed), and results the output is done with, to be filled again.
     struct Outcome {
+        bool busy = false; // it holds tasks
         std::vector<Done> done;
         Node* folder = nullptr;
         FolderListing listing;
+        std::vector<std::unique_ptr<UnitResult>> spare;
+
+        std::unique_ptr<UnitResult> result() {
+            if (spare.empty())
+                return std::make_unique<UnitResult>();
+            std::unique_ptr<UnitResult> r = std::move(spare.back());
+            spare.pop_back();
+            return r;
+        }
     };
 
-    // A worker's side, in one turn of the lock: hands in what it did (`did`, null on its
-    // first call) and takes the next few tasks; false when there is nothing more to do.
-    bool next(Outcome* did, std::vector<Task>& got) {
+    // In one turn of the lock: hands in what the worker did and takes its next few
+    // tasks; false when there is nothing more to do.
+    bool next(Outcome& did, std::vector<Task>& got) {
         got.clear();
         std::unique_lock lock(mutex_);
-        if (did)
-            hand(*did);
+        if (did.busy)
+            hand(did);
+        did.busy = false;
         ++idle_;
         work_.wait(lock, [&] { return stop_ || available() || finished(); });
         --idle_;
         if (stop_ || !available())
             return false;
         ++busy_;
+        did.busy = true;
+        // A result for each file, from those the output is done with.
+        while (did.spare.size() < kBatch && !spare_.empty()) {
+            did.spare.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
         if (held_ >= kMaxHeld) {
             // Too much waits to be printed: only what the output needs next is read (the
             // topmost of its tasks, which for the parts of a file is the first unread).
@@ -343,7 +366,8 @@ public:
     void split(Node& node, unsigned parts, std::uint64_t size, std::uint64_t chunk) {
         {
             std::lock_guard lock(mutex_);
-            node.results.resize(parts);
+            node.more.resize(parts - 1);
+            node.parts = parts;
             for (unsigned p = parts - 1; p >= 1; --p)
                 tasks_.push_back(
                     {Kind::Part,
@@ -374,8 +398,14 @@ public:
         std::unique_ptr<UnitResult> result;
         bool first;
     };
+    // `out` holds the results last collected, printed by now: those cleared for reuse
+    // wait for the workers.
     bool collect(std::vector<Ready>& out) {
         std::unique_lock lock(mutex_);
+        for (Ready& r : out)
+            if (r.result && spare_.size() < kMaxSpare)
+                spare_.push_back(std::move(r.result));
+        out.clear();
         const bool wasFull = held_ >= kMaxHeld;
         for (;;) {
             if (position_.empty()) {
@@ -404,7 +434,7 @@ public:
                 position_.emplace_back(&node, 0);
                 continue;
             }
-            std::unique_ptr<UnitResult>& r = node.results[node.printed];
+            std::unique_ptr<UnitResult>& r = node.result(node.printed);
             held_ -= footprint(*r);
             out.push_back({std::move(r), node.printed == 0});
             ++node.printed;
@@ -432,10 +462,10 @@ private:
     // run ahead of a slow output, a few large ones may not.
     static constexpr std::uint64_t kMaxHeld = std::uint64_t{256} << 20;
     static constexpr std::size_t kBatch = 8;
+    static constexpr std::size_t kMaxSpare = 256;
     static std::uint64_t footprint(const UnitResult& r) {
-        std::uint64_t bytes = sizeof r + r.addresses.size() + r.matches.size() * sizeof(UnitResult::Match);
-        for (const std::string& d : r.documents)
-            bytes += sizeof d + d.size();
+        std::uint64_t bytes = sizeof r + r.addresses.size() + r.matches.size() * sizeof(UnitResult::Match) +
+                              r.documentNames.size() + r.documentEnds.size() * sizeof(std::size_t);
         for (const UnitResult::Message& m : r.messages)
             bytes += sizeof m + m.text.size();
         return bytes;
@@ -452,7 +482,7 @@ private:
         }
         for (Done& d : did.done) {
             held_ += footprint(*d.result);
-            d.node->results[d.part] = std::move(d.result);
+            d.node->result(d.part) = std::move(d.result);
         }
         --busy_;
         const bool last = finished();
@@ -494,6 +524,9 @@ private:
     std::condition_variable ready_;
     Node root_;
     std::vector<Task> tasks_;
+    // Results printed and cleared, kept with their room for the workers: thousands of
+    // small files then cost no allocation of the workers and no freeing by the output.
+    std::vector<std::unique_ptr<UnitResult>> spare_;
     std::vector<std::pair<Node*, std::size_t>> position_{{&root_, 0}}; // the output's, in the tree
     const Node* awaited_ = nullptr;
     std::uint64_t held_ = 0; // bytes of the results not yet printed
@@ -543,14 +576,17 @@ void RunPipeline(const Options& options, Report& report) {
             std::uint64_t size = 0;
         };
         Worker worker(options, readAhead, chunk);
+        UnitResult r;
         WalkInputs(options.files, walk, [&](Input&& input, const FolderHandle* folder) {
             Parts parts;
-            deliver(worker.process(input, WorkUnit{}, &parts, folder), true);
+            r.clear();
+            worker.process(r, input, WorkUnit{}, &parts, folder);
+            deliver(r, true);
             for (unsigned p = 1; p < parts.count; ++p) {
                 const bool last = p + 1 == parts.count;
-                deliver(
-                    worker.process(input, {p * chunk, last ? parts.size : (p + 1) * chunk, p, true, last}),
-                    false);
+                r.clear();
+                worker.process(r, input, {p * chunk, last ? parts.size : (p + 1) * chunk, p, true, last});
+                deliver(r, false);
             }
         });
         return;
@@ -563,18 +599,16 @@ void RunPipeline(const Options& options, Report& report) {
         Worker worker(options, readAhead, chunk);
         std::vector<Exchange::Task> tasks;
         Exchange::Outcome did;
-        bool first = true;
-        while (exchange.next(first ? nullptr : &did, tasks)) {
-            first = false;
+        while (exchange.next(did, tasks)) {
             did.done.clear();
             did.folder = nullptr;
             if (tasks.front().kind != Exchange::Kind::List) {
                 for (const Exchange::Task& task : tasks) {
                     Node& node = *task.node;
                     Exchange::Planner split{exchange, node, chunk};
-                    did.done.push_back({&node, task.unit.part,
-                                        std::make_unique<UnitResult>(worker.process(
-                                            node.input, task.unit, &split, task.folder.get()))});
+                    std::unique_ptr<UnitResult> r = did.result();
+                    worker.process(*r, node.input, task.unit, &split, task.folder.get());
+                    did.done.push_back({&node, task.unit.part, std::move(r)});
                 }
                 tasks.clear(); // a folder closes with the last of its files, not under the lock
                 continue;
@@ -597,14 +631,22 @@ void RunPipeline(const Options& options, Report& report) {
     for (unsigned t = 0; t < jobs; ++t)
         threads.threads.emplace_back(work);
     std::vector<Exchange::Ready> ready;
+    constexpr std::size_t kSpareRoom = std::size_t{1} << 20;
     for (;;) {
-        ready.clear();
         if (!exchange.collect(ready))
             break;
         if (ready.empty())
             progress.show();
-        for (const Exchange::Ready& r : ready)
+        for (Exchange::Ready& r : ready) {
             deliver(*r.result, r.first);
+            // Cleared for reuse here rather than under the lock; one grown large is let go.
+            UnitResult& u = *r.result;
+            if (u.addresses.capacity() > kSpareRoom || u.documentNames.capacity() > kSpareRoom ||
+                u.matches.capacity() * sizeof(UnitResult::Match) > kSpareRoom)
+                r.result.reset();
+            else
+                u.clear();
+        }
     }
 }
 

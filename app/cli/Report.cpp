@@ -117,10 +117,10 @@ void Report::add(const UnitResult& unit) {
         std::fflush(messages_);
     }
     std::size_t m = 0;
-    for (std::size_t d = 0; d < unit.documents.size(); ++d) {
+    for (std::size_t d = 0; d < unit.documentCount(); ++d) {
         if (d > 0 || !unit.continues || !inDocument_) {
             endDocument();
-            document_ = unit.documents[d];
+            document_ = unit.document(d);
             inDocument_ = true;
             documentCount_ = 0;
             lineBase_ = 0;

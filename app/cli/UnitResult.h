@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ravelin::cli {
@@ -22,7 +23,8 @@ struct UnitResult {
     };
     std::string addresses; // the matched bytes, one after another
     std::vector<Match> matches;
-    std::vector<std::string> documents;
+    std::string documentNames;             // the documents' names, one after another
+    std::vector<std::size_t> documentEnds; // where each name ends in documentNames
     std::vector<Message> messages;
     // This piece goes on with the last document of the piece before (one large file
     // read in parts); its line numbers count from its own start.
@@ -30,6 +32,26 @@ struct UnitResult {
     std::uint64_t newlines = 0; // line breaks in the piece, for the pieces after it
     std::uint64_t counted = 0;  // addresses counted and not kept (a plain count)
     std::uint64_t bytes = 0;    // read from disk, for the progress display
+
+    std::size_t documentCount() const { return documentEnds.size(); }
+    std::string_view document(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : documentEnds[i - 1];
+        return std::string_view(documentNames).substr(begin, documentEnds[i] - begin);
+    }
+    void addDocument(std::string_view name) {
+        documentNames += name;
+        documentEnds.push_back(documentNames.size());
+    }
+    // Empty again, with the room it had: a result is filled again rather than made anew.
+    void clear() {
+        addresses.clear();
+        matches.clear();
+        documentNames.clear();
+        documentEnds.clear();
+        messages.clear();
+        continues = false;
+        newlines = counted = bytes = 0;
+    }
 };
 
 } // namespace ravelin::cli
