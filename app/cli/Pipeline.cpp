@@ -399,8 +399,10 @@ public:
         bool first;
     };
     // `out` holds the results last collected, printed by now: those cleared for reuse
-    // wait for the workers.
-    bool collect(std::vector<Ready>& out) {
+    // wait for the workers. `printed` gets the nodes of folders printed in full, for the
+    // caller to free outside the lock: the walk's memory follows the output, and no large
+    // tree is left to free at the end.
+    bool collect(std::vector<Ready>& out, std::vector<std::vector<Node>>& printed) {
         std::unique_lock lock(mutex_);
         for (Ready& r : out)
             if (r.result && spare_.size() < kMaxSpare)
@@ -415,6 +417,7 @@ public:
             }
             auto& [folder, index] = position_.back();
             if (index == folder->entries.size()) {
+                printed.push_back(std::move(folder->entries));
                 position_.pop_back();
                 continue;
             }
@@ -631,9 +634,11 @@ void RunPipeline(const Options& options, Report& report) {
     for (unsigned t = 0; t < jobs; ++t)
         threads.threads.emplace_back(work);
     std::vector<Exchange::Ready> ready;
+    std::vector<std::vector<Node>> printed;
     constexpr std::size_t kSpareRoom = std::size_t{1} << 20;
     for (;;) {
-        if (!exchange.collect(ready))
+        printed.clear();
+        if (!exchange.collect(ready, printed))
             break;
         if (ready.empty())
             progress.show();
