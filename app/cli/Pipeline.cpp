@@ -287,7 +287,9 @@ class Exchange {
 public:
     explicit Exchange(std::vector<WalkEntry>&& operands) {
         root_.isFolder = root_.listed = true;
-        publish(root_, std::move(operands), nullptr);
+        std::vector<Task> tasks;
+        prepare(std::move(operands), nullptr, root_.entries, tasks);
+        tasks_ = std::move(tasks);
     }
 
     enum class Kind { List, Read, Part };
@@ -309,8 +311,14 @@ public:
         bool busy = false; // it holds tasks
         std::vector<Done> done;
         Node* folder = nullptr;
-        FolderListing listing;
+        std::vector<Node> entries; // the folder's, with their tasks: made before the lock
+        std::vector<Task> tasks;
         std::vector<std::unique_ptr<UnitResult>> spare;
+
+        void listed(Node& f, FolderListing&& listing) {
+            folder = &f;
+            prepare(std::move(listing.entries), std::move(listing.handle), entries, tasks);
+        }
 
         std::unique_ptr<UnitResult> result() {
             if (spare.empty())
@@ -478,8 +486,12 @@ private:
     // place, its files to be opened through its handle; results wait for the output.
     void hand(Outcome& did) {
         if (did.folder) {
-            publish(*did.folder, std::move(did.listing.entries), std::move(did.listing.handle));
+            did.folder->entries = std::move(did.entries);
             did.folder->listed = true;
+            tasks_.insert(tasks_.end(), std::make_move_iterator(did.tasks.begin()),
+                          std::make_move_iterator(did.tasks.end()));
+            did.entries.clear();
+            did.tasks.clear();
             if (idle_ > 0 && !tasks_.empty())
                 work_.notify_all();
         }
@@ -509,16 +521,19 @@ private:
     // Nothing left to do and nobody doing anything (who might list or cut up more).
     bool finished() const { return tasks_.empty() && busy_ == 0; }
 
-    // The entries become nodes and tasks, pushed so that the first comes off the stack first.
-    void publish(Node& folder, std::vector<WalkEntry>&& entries, std::shared_ptr<const FolderHandle> handle) {
-        folder.entries.reserve(entries.size());
+    // A folder's entries become nodes and tasks, in the order that takes the first off the
+    // stack first; the nodes keep their place when the vector moves into the tree.
+    static void prepare(std::vector<WalkEntry>&& entries, std::shared_ptr<const FolderHandle> handle,
+                        std::vector<Node>& nodes, std::vector<Task>& tasks) {
+        nodes.reserve(entries.size());
         for (WalkEntry& e : entries)
-            folder.entries.push_back(Node::from(std::move(e)));
-        for (auto it = folder.entries.rbegin(); it != folder.entries.rend(); ++it) {
+            nodes.push_back(Node::from(std::move(e)));
+        tasks.reserve(nodes.size());
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
             if (it->isFolder)
-                tasks_.push_back({Kind::List, &*it, WorkUnit{}, nullptr});
+                tasks.push_back({Kind::List, &*it, WorkUnit{}, nullptr});
             else
-                tasks_.push_back({Kind::Read, &*it, WorkUnit{}, handle});
+                tasks.push_back({Kind::Read, &*it, WorkUnit{}, handle});
         }
     }
 
@@ -617,16 +632,17 @@ void RunPipeline(const Options& options, Report& report) {
                 continue;
             }
             Node& folder = *tasks.front().node;
+            FolderListing listing;
             try {
-                did.listing = ListFolder(*folder.folder, walk);
+                listing = ListFolder(*folder.folder, walk);
             } catch (const std::exception& e) {
-                did.listing = {};
+                listing = {};
                 Input failure;
                 failure.shown = ShownName(folder.folder->bytes);
                 failure.error = Reason(failure.shown, e.what());
-                did.listing.entries.push_back({std::move(failure), nullptr});
+                listing.entries.push_back({std::move(failure), nullptr});
             }
-            did.folder = &folder;
+            did.listed(folder, std::move(listing));
         }
     };
     Threads threads{exchange, {}};
