@@ -117,13 +117,14 @@ struct FolderHandle::State {
     std::filesystem::path path;
 };
 
-std::unique_ptr<FolderHandle> FolderHandle::open(const std::filesystem::path& path, std::error_code& ec) {
+std::unique_ptr<FolderHandle> FolderHandle::open(const std::string& name, std::error_code& ec) {
+    std::filesystem::path path = NativePath(name);
     if (!std::filesystem::is_directory(path, ec)) {
         if (!ec)
             ec = std::make_error_code(std::errc::not_a_directory);
         return nullptr;
     }
-    return std::unique_ptr<FolderHandle>(new FolderHandle(std::make_unique<State>(State{path})));
+    return std::unique_ptr<FolderHandle>(new FolderHandle(std::make_unique<State>(State{std::move(path)})));
 }
 
 bool FolderHandle::list(EntryCall call, void* f, std::error_code& ec) {
@@ -149,7 +150,7 @@ struct FolderHandle::State {
     int fd = -1;
 };
 
-std::unique_ptr<FolderHandle> FolderHandle::open(const std::filesystem::path& path, std::error_code& ec) {
+std::unique_ptr<FolderHandle> FolderHandle::open(const std::string& path, std::error_code& ec) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         ec.assign(errno, std::generic_category());

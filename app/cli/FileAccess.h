@@ -38,7 +38,7 @@ class FolderHandle {
 public:
     enum class Type { Folder, Regular, Link, Other };
     // Null with `ec` set when the folder cannot be opened.
-    static std::unique_ptr<FolderHandle> open(const std::filesystem::path& path, std::error_code& ec);
+    static std::unique_ptr<FolderHandle> open(const std::string& path, std::error_code& ec);
     ~FolderHandle();
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;

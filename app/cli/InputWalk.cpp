@@ -13,6 +13,14 @@ namespace ravelin::cli {
 namespace fs = std::filesystem;
 namespace {
 
+bool IsSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
 bool IsAscii(std::string_view bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -40,7 +48,7 @@ public:
         const fs::path native = NativePath(path);
         const fs::file_status status = fs::status(native, ec);
         if (options_.recursive && !ec && fs::is_directory(status)) {
-            pending(native, path, {});
+            pending(path, path, {});
             return;
         }
         // Everything else is opened as a file, and fails there with the system's reason.
@@ -53,7 +61,7 @@ public:
         std::vector<std::string> ancestors;
         if (options_.followLinks) {
             std::error_code ec;
-            const std::string canonical = NameOf(fs::canonical(folder.path, ec));
+            const std::string canonical = NameOf(fs::canonical(NativePath(folder.path), ec));
             if (!ec && std::find(folder.ancestors.begin(), folder.ancestors.end(), canonical) !=
                            folder.ancestors.end()) {
                 failure(shown,
@@ -92,8 +100,9 @@ public:
         std::sort(entries.begin(), entries.end(),
                   [&](const Entry& a, const Entry& b) { return nameOf(a) < nameOf(b); });
         const std::string prefix = shown.empty() || shown.back() == '/' ? shown : shown + "/";
-        std::string base = NameOf(folder.path);
-        if (base.empty() || base.back() != '/')
+        // Paths are joined as strings: a path object would split every one into its parts.
+        std::string base = folder.path;
+        if (base.empty() || !IsSeparator(base.back()))
             base += '/';
         for (const Entry& e : entries) {
             const std::string_view name = nameOf(e);
@@ -107,8 +116,7 @@ public:
                 if (!options_.followLinks)
                     continue;
                 std::error_code linkEc;
-                const fs::file_type target =
-                    fs::status(folder.path / NativePath(std::string(name)), linkEc).type();
+                const fs::file_type target = fs::status(NativePath(base + std::string(name)), linkEc).type();
                 if (linkEc) {
                     failure(childShown, "broken symbolic link: " + reasonOf(linkEc));
                     continue;
@@ -118,7 +126,7 @@ public:
                                                           : FolderHandle::Type::Other;
             }
             if (type == FolderHandle::Type::Folder) {
-                pending(folder.path / NativePath(std::string(name)), std::move(childShown), ancestors);
+                pending(base + std::string(name), std::move(childShown), ancestors);
             } else if (type == FolderHandle::Type::Regular && included(name)) {
                 Input in;
                 in.nameAt = base.size();
@@ -161,7 +169,7 @@ private:
         out_.push_back({std::move(in), nullptr});
     }
 
-    void pending(fs::path path, std::string bytes, std::vector<std::string> ancestors) {
+    void pending(std::string path, std::string bytes, std::vector<std::string> ancestors) {
         out_.push_back({{},
                         std::make_unique<PendingFolder>(
                             PendingFolder{std::move(path), std::move(bytes), std::move(ancestors)})});

@@ -32,7 +32,7 @@ struct WalkOptions {
 
 // A folder found by the walk and not yet listed.
 struct PendingFolder {
-    std::filesystem::path path;
+    std::string path;                   // to open, in the system's bytes (UTF-8 on Windows)
     std::string bytes;                  // its name as the walk reached it, for reports
     std::vector<std::string> ancestors; // with followLinks, where the folders it is in really are
 };
