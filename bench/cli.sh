@@ -34,9 +34,11 @@ gz="$work/corpus.txt.gz"
 
 . "$here/timing.sh"
 
-# One round of each first, so that every file is in the page cache.
+# One round of each first, so that every file is in the page cache, the tool's modules
+# and their libraries included.
 cat "$big" "$gz" > /dev/null
 rg -o -a "$pattern" "$tree" > /dev/null || true
+"$tool" -r -u "$tree" > /dev/null || true
 
 ours_tree() { "$tool" -r -u "$tree"; }
 rg_tree() { rg -o -a "$pattern" "$tree"; }
