@@ -253,12 +253,6 @@ std::size_t CountAddresses(std::string_view text) {
     return n;
 }
 
-std::size_t CountAddresses(std::u16string_view text) {
-    std::size_t n = 0;
-    forEachAddress(text.data(), text.size(), false, [&](std::size_t, std::size_t) { ++n; });
-    return n;
-}
-
 std::vector<std::string> ExtractAddresses(std::string_view text) {
     std::vector<std::string> out;
     forEachAddress(text.data(), text.size(), false,

@@ -30,7 +30,6 @@ void ForEachAddress(std::u16string_view text, const std::function<void(std::size
 
 // The number of matches, without keeping them.
 std::size_t CountAddresses(std::string_view text);
-std::size_t CountAddresses(std::u16string_view text);
 
 // Scans `text`, the part of a longer input read so far, for reading an input of any
 // size in blocks. Appends to `out` (positions relative to `text`) every match that no
