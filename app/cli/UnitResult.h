@@ -11,7 +11,7 @@ namespace ravelin::cli {
 // documents they are in, and what went wrong. Made by a worker, printed in order.
 struct UnitResult {
     struct Match {
-        std::uint32_t document; // index into documents
+        std::uint32_t document; // its number: document(i)
         std::uint32_t len;
         std::uint64_t at;     // into `addresses`
         std::uint64_t offset; // byte offset in the document's text
