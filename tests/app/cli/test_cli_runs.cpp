@@ -61,6 +61,15 @@ TEST_F(Runs, FoldersAreWalkedInNameOrder) {
     EXPECT_EQ(extract({"-rL", "--include=o*", t}).out, "o@six.org\n");
     // Without -r a folder is an input that cannot be read.
     EXPECT_EQ(extract({t}).exitCode, 2);
+
+    // A folder whose listing takes the system several reads: every file, in name order.
+    QStringList expected;
+    for (int i = 1500; i-- > 0;) {
+        const QString name = QStringLiteral("many/%1%2.txt").arg(i, 4, 10, QChar('0')).arg(QString(96, 'n'));
+        file(name, "m" + QByteArray::number(i) + "@many.example");
+        expected.prepend(dir.filePath(name) + ":m" + QString::number(i) + "@many.example");
+    }
+    EXPECT_EQ(extract({"-r", "-H", dir.filePath("many")}).out, lines(expected));
 }
 
 // Every thread count, and a large file cut into parts at any place, give the output of
