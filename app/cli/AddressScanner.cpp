@@ -33,7 +33,6 @@ void AddressScanner::begin(UnitResult& out, std::string_view name, std::uint64_t
     out_ = &out;
     document_ = static_cast<std::uint32_t>(out.documentCount());
     out.addDocument(name);
-    name_ = name;
     filled_ = 0;
     bufferOffset_ = offset;
     counted_ = 0;
@@ -77,7 +76,8 @@ void AddressScanner::finish() {
     out_->newlines = lines_;
     filled_ = 0;
     if (gaveUp_)
-        out_->messages.push_back({name_ + ": skipped a run of address characters longer than " +
+        out_->messages.push_back({std::string(out_->document(document_)) +
+                                      ": skipped a run of address characters longer than " +
                                       std::to_string(maxKept(block_)) + " bytes",
                                   false});
     out_ = nullptr;

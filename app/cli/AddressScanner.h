@@ -56,7 +56,6 @@ private:
     std::vector<AddressSpan> found_;
     UnitResult* out_ = nullptr;
     std::uint32_t document_ = 0;
-    std::string name_;
 };
 
 } // namespace ravelin::cli
