@@ -24,6 +24,19 @@ if [ ! -d "$tree" ]; then
   (cd /usr/share/doc && find . -type f ! -name '*.gz' -exec cp --parents -t "$tree.tmp" {} +)
   mv "$tree.tmp" "$tree"
 fi
+# The timed rounds read a copy of the tree in memory (tmpfs) where the machine has room
+# for one: the page cache of a disk's files is not kept whole on every machine (a
+# virtual machine may page out file data it judges idle, a region at a time, even
+# between two rounds), and a round that meets an evicted file times the disk, not the
+# search.
+shm=/dev/shm
+if [ -d "$shm" ] && [ -w "$shm" ] &&
+   [ "$(df -Pk "$shm" | awk 'NR == 2 { print $4 }')" -gt $(( $(du -sk "$tree" | cut -f1) * 2 )) ]; then
+  tree_in_memory=$(mktemp -d "$shm/ravelin-bench.XXXXXX")
+  trap 'rm -rf "$tree_in_memory"' EXIT
+  cp -a "$tree/." "$tree_in_memory/"
+  tree=$tree_in_memory
+fi
 big="$work/big.txt"
 if [ ! -s "$big" ]; then
   for _ in 1 2 3 4 5; do cat "$corpus"; done > "$big.tmp"
