@@ -16,7 +16,9 @@ mkdir -p "$work"
 corpus="$dir/extraction-corpus.txt"
 [ -s "$corpus" ] || "$here/extraction-corpus" > "$corpus"
 pattern='[_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+'
-rounds=${RAVELIN_BENCH_ROUNDS:-7}
+# Fifteen rounds: on a shared machine the best of seven still fell in a busy spell in
+# about one run of three, the ratios of short runs the most.
+rounds=${RAVELIN_BENCH_ROUNDS:-15}
 
 tree="$work/doc"
 if [ ! -d "$tree" ]; then
