@@ -16,6 +16,10 @@
 #include <climits>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ravelin {
 
 namespace {
@@ -54,8 +58,13 @@ PlainTextViewer::~PlainTextViewer() = default;
 
 void PlainTextViewer::setText(const QString* text) {
     text_ = text;
+    // Room for a paragraph in every 64 characters at once, rather than growing the index
+    // step by step for every text a folder scan shows; a much larger old one is let go.
+    const size_t expected = text ? size_t(text->size() / 64) + 1 : 1;
+    if (starts_.capacity() > 4 * expected)
+        starts_ = {};
     starts_.assign(1, 0);
-    starts_.shrink_to_fit();
+    starts_.reserve(expected);
     layouts_.clear();
     layoutWidth_ = std::max(1, viewport()->width() - 2 * kMargin);
     topParagraph_ = 0;
@@ -85,33 +94,60 @@ void PlainTextViewer::textAppended(qsizetype) {
     settle();
 }
 
+namespace {
+
+// The first line break (LF or CR) in [from, to), or `to`. Eight characters at a time
+// where the processor allows: every document a folder scan shows is indexed whole.
+qsizetype findLineBreak(const char16_t* d, qsizetype from, qsizetype to) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    for (; from + 8 <= to; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (found)
+            return from + std::countr_zero(unsigned(found)) / 2;
+    }
+#endif
+    for (; from < to; ++from)
+        if (d[from] == u'\n' || d[from] == u'\r')
+            return from;
+    return to;
+}
+
+} // namespace
+
 // Records the paragraph starts after the one that begins at `pos` (already recorded).
 void PlainTextViewer::indexFrom(qsizetype pos) {
     const char16_t* d = reinterpret_cast<const char16_t*>(text_->constData());
     const qsizetype n = text_->size();
     qsizetype start = pos;
-    for (qsizetype i = pos; i < n; ++i) {
-        const char16_t c = d[i];
-        if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
+    while (start < n) {
+        // A paragraph ends at a line break, or is cut once it passes kMaxParagraph.
+        const qsizetype limit = std::min(n, start + kMaxParagraph + 1);
+        qsizetype end = findLineBreak(d, start, limit);
+        if (end < limit) {
+            if (d[end] == u'\r' && end + 1 < n && d[end + 1] == u'\n')
+                ++end;
+            start = end + 1;
             starts_.push_back(start);
-        } else if (i - start >= kMaxParagraph) {
-            // Split an overlong line after a space near its end, else right here.
-            qsizetype cut = i;
-            for (qsizetype j = i; j > i - 256; --j) {
-                if (d[j - 1] == u' ' || d[j - 1] == u'\t') {
-                    cut = j;
-                    break;
-                }
-            }
-            if (cut == i && QChar::isLowSurrogate(d[cut]))
-                --cut;
-            start = cut;
-            starts_.push_back(start);
-            i = cut - 1;
+            continue;
         }
+        if (limit - start <= kMaxParagraph)
+            break;
+        // Split an overlong line after a space near its end, else right here.
+        const qsizetype at = start + kMaxParagraph;
+        qsizetype cut = at;
+        for (qsizetype j = at; j > at - 256; --j) {
+            if (d[j - 1] == u' ' || d[j - 1] == u'\t') {
+                cut = j;
+                break;
+            }
+        }
+        if (cut == at && QChar::isLowSurrogate(d[cut]))
+            --cut;
+        start = cut;
+        starts_.push_back(start);
     }
 }
 
@@ -335,6 +371,12 @@ void PlainTextViewer::moveRows(qint64 rows) {
 // The view never shows space below the last row while there are rows above the top.
 void PlainTextViewer::keepLastRowDown() {
     const int full = visibleRows();
+    // At the very top nothing can move; and every paragraph is a row at least, so with a
+    // screenful of them from the top down no layout is needed to know. A folder scan
+    // sets a new text for every document, and laying out its first screen each time,
+    // painted or not, cost more than the reading.
+    if (topRow_ == 0 && (topParagraph_ == 0 || paragraphCount() - topParagraph_ >= full))
+        return;
     const int lines = laidOutRows(topParagraph_);
     topRow_ = std::clamp(topRow_, 0, lines - 1);
     qint64 below = lines - topRow_;

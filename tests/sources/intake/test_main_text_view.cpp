@@ -75,6 +75,15 @@ TEST_F(MainTextViewTest, SwitchesBetweenPlainAndRichViews) {
 TEST_F(MainTextViewTest, ParagraphsFollowEveryKindOfLineEnd) {
     text_.setPlainText("a\r\nb\rc\n\nd\r");
     EXPECT_EQ(paragraphsOf(plain()), (QStringList{"a", "b", "c", "", "d", ""}));
+    // A line end at every place of a block of characters read at once, and either side.
+    for (const QString end : {"\n", "\r", "\r\n"}) {
+        for (int at = 0; at <= 20; ++at) {
+            const QString head(at, QLatin1Char('h'));
+            const QString tail(20 - at, QLatin1Char('t'));
+            text_.setPlainText(head + end + tail);
+            EXPECT_EQ(paragraphsOf(plain()), (QStringList{head, tail})) << at;
+        }
+    }
 
     // Appending re-reads the end: a CR left at the end pairs with the LF that joins the
     // next line. The index built piece by piece equals the one built at once.
@@ -123,6 +132,7 @@ TEST_F(MainTextViewTest, ShowingAndAppendingCostOnlyWhatIsOnScreen) {
     for (int i = 0; i < 350'000; ++i)
         big += line;
     text_.setPlainText(big);
+    EXPECT_EQ(plain().layoutsMade(), 0); // nothing is laid out before it is painted
     plain().scrollRows(40);
     QApplication::processEvents();
     plain().repaint();
