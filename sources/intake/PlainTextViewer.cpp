@@ -371,11 +371,11 @@ void PlainTextViewer::moveRows(qint64 rows) {
 // The view never shows space below the last row while there are rows above the top.
 void PlainTextViewer::keepLastRowDown() {
     const int full = visibleRows();
-    // At the very top nothing can move; and every paragraph is a row at least, so with a
-    // screenful of them from the top down no layout is needed to know. A folder scan
-    // sets a new text for every document, and laying out its first screen each time,
-    // painted or not, cost more than the reading.
-    if (topRow_ == 0 && (topParagraph_ == 0 || paragraphCount() - topParagraph_ >= full))
+    // Every paragraph is a row at least: with a screenful of them from the top down, no
+    // layout is needed to know. A folder scan sets a new text for every document, and
+    // laying out its first screen each time, painted or not, cost more than the reading.
+    // (A shorter text is laid out whole, so that the scroll bar knows whether it fits.)
+    if (topRow_ == 0 && paragraphCount() - topParagraph_ >= full)
         return;
     const int lines = laidOutRows(topParagraph_);
     topRow_ = std::clamp(topRow_, 0, lines - 1);
