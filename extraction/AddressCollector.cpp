@@ -350,6 +350,18 @@ void AddressCollector::AppendFoundAddress(const QString& address) {
     updateCounter();
 }
 
+void AddressCollector::AppendFoundAddresses(const QStringList& addresses) {
+    if (addresses.isEmpty())
+        return;
+    if (running_) {
+        deferred_.append(addresses);
+        return;
+    }
+    model_.append(addresses);
+    ListBox2.append(addresses);
+    updateCounter();
+}
+
 void AddressCollector::appendDeferred() {
     if (deferred_.isEmpty())
         return;

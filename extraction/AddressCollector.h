@@ -39,6 +39,8 @@ public:
     // keeps mirroring the found-address list for deletion and the HTML export. Called
     // while a run is under way (from inside a yield), the row is added when the run ends.
     void AppendFoundAddress(const QString& address);
+    // The same for several rows at once, with one update of the counter.
+    void AppendFoundAddresses(const QStringList& addresses);
 
     // A run yields at most once per interval (and always at its first chance), so that a
     // million matches do not cost a million passes of the event loop. Zero: every item.

@@ -96,26 +96,40 @@ void RunFolderScan(FolderScanHooks& hooks, MainText& mainText, AddressCollector&
     } indicators(hooks);
 
     // Every yield repaints what changed; one per document and per address would cost
-    // far more than reading and extracting them.
+    // far more than reading and extracting them. For the same reason the addresses
+    // found since the last yield are listed together right before the next one: nothing
+    // is painted in between, and a row and a count for each cost more than the reading.
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> lastYield;
+    QStringList found;
+    const auto list = [&] {
+        if (!found.isEmpty())
+            collector.AppendFoundAddresses(std::exchange(found, {}));
+    };
     const auto yieldIfDue = [&] {
         if (lastYield && Clock::now() - *lastYield < yieldInterval)
             return;
+        list();
         hooks.yield();
         lastYield = Clock::now();
     };
 
-    for (const QString& name : std::as_const(files)) {
-        yieldIfDue();
-        // The folder may have been changed in the meantime: the rest is looked up there.
-        LoadDocument(mainText, hooks.folder() + name);
-        const QStringList matches = ExtractAddresses(QStringView(mainText.plainText()));
-        for (const QString& address : matches) {
+    try {
+        for (const QString& name : std::as_const(files)) {
             yieldIfDue();
-            collector.AppendFoundAddress(address);
+            // The folder may have been changed in the meantime: the rest is looked up there.
+            LoadDocument(mainText, hooks.folder() + name);
+            const QStringList matches = ExtractAddresses(QStringView(mainText.plainText()));
+            for (const QString& address : matches) {
+                yieldIfDue();
+                found.append(address);
+            }
         }
+    } catch (...) {
+        list(); // what was found before the document that could not be read stays
+        throw;
     }
+    list();
 }
 
 } // namespace ravelin

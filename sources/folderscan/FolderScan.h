@@ -50,9 +50,10 @@ inline constexpr std::chrono::milliseconds kFolderScanYieldInterval{40};
 // Start: lists the documents of the folder, loads each into the main text in turn and
 // appends every address found in it to the found-address list, without removing
 // duplicates. Before each document and each address it yields, at most once per
-// `yieldInterval` (and always before the first document). A document that cannot be
-// read ends the run with ravelin::Error; what was appended until then stays, and the
-// run indicators are restored in any case.
+// `yieldInterval` (and always before the first document); the addresses found since
+// the last yield are listed right before the next one and at the end. A document that
+// cannot be read ends the run with ravelin::Error; what was found until then is listed,
+// and the run indicators are restored in any case.
 void RunFolderScan(FolderScanHooks& hooks, MainText& mainText, AddressCollector& collector,
                    std::chrono::milliseconds yieldInterval = kFolderScanYieldInterval);
 

@@ -19,7 +19,11 @@ using ravelin::test::writeAll;
 
 namespace {
 
-using NullExtractionHooks = test::QuietExtractionHooks;
+// A main window that shows nothing but keeps its counter label.
+struct NullExtractionHooks : test::QuietExtractionHooks {
+    QString counter;
+    void setCounterLabel(const QString& text) override { counter = text; }
+};
 
 // The folder window as the scan sees it.
 struct RecordingHooks : FolderScanHooks {
@@ -127,6 +131,7 @@ TEST_F(FolderScanTest, AppendsEveryMatchOfEveryDocumentAfterTheListTwiceWhenRunT
     EXPECT_EQ(hooks.selected, QStringLiteral("a.txt"));
     EXPECT_EQ(hooks.status, QStringLiteral("Найдено файлов: 2"));
     EXPECT_EQ(collector.foundAddresses(), QStringList{"kept@example.com"} + once);
+    EXPECT_EQ(extractionHooks.counter, QStringLiteral("Найдено адресов: 5"));
     EXPECT_EQ(mainText.plainText(), QStringLiteral("<a href=\"mailto:Sales@shop.example\">x</a>"));
     EXPECT_EQ(hooks.indicators, (std::vector<bool>{true, false}));
 
