@@ -341,13 +341,7 @@ void AddressCollector::ClickAddress() {
 }
 
 void AddressCollector::AppendFoundAddress(const QString& address) {
-    if (running_) {
-        deferred_.append(address);
-        return;
-    }
-    model_.append(address);
-    ListBox2.append(address);
-    updateCounter();
+    AppendFoundAddresses(QStringList{address});
 }
 
 void AddressCollector::AppendFoundAddresses(const QStringList& addresses) {
