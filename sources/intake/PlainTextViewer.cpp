@@ -31,6 +31,25 @@ constexpr size_t kMaxCachedLayouts = 512;
 // holds, better than the font's average width can.
 constexpr int kCalibrationRows = 8;
 
+// The first line break (LF or CR) in [from, to), or `to`. Eight characters at a time
+// where the processor allows: every document a folder scan shows is indexed whole.
+qsizetype findLineBreak(const char16_t* d, qsizetype from, qsizetype to) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    for (; from + 8 <= to; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        if (found)
+            return from + std::countr_zero(unsigned(found)) / 2;
+    }
+#endif
+    for (; from < to; ++from)
+        if (d[from] == u'\n' || d[from] == u'\r')
+            return from;
+    return to;
+}
+
 } // namespace
 
 PlainTextViewer::PlainTextViewer(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -93,29 +112,6 @@ void PlainTextViewer::textAppended(qsizetype) {
     refreshBlocksFrom(qsizetype(keep) - 1);
     settle();
 }
-
-namespace {
-
-// The first line break (LF or CR) in [from, to), or `to`. Eight characters at a time
-// where the processor allows: every document a folder scan shows is indexed whole.
-qsizetype findLineBreak(const char16_t* d, qsizetype from, qsizetype to) {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    for (; from + 8 <= to; from += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
-        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
-        if (found)
-            return from + std::countr_zero(unsigned(found)) / 2;
-    }
-#endif
-    for (; from < to; ++from)
-        if (d[from] == u'\n' || d[from] == u'\r')
-            return from;
-    return to;
-}
-
-} // namespace
 
 // Records the paragraph starts after the one that begins at `pos` (already recorded).
 void PlainTextViewer::indexFrom(qsizetype pos) {
