@@ -17,8 +17,10 @@ corpus="$dir/extraction-corpus.txt"
 [ -s "$corpus" ] || "$here/extraction-corpus" > "$corpus"
 pattern='[_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+'
 # Fifteen rounds: on a shared machine the best of seven still fell in a busy spell in
-# about one run of three, the ratios of short runs the most.
+# about one run of three, the ratios of short runs the most. The tree's rounds take a
+# tenth of a second a pair: twice as many of them, for as good a chance of a quiet one.
 rounds=${RAVELIN_BENCH_ROUNDS:-15}
+tree_rounds=$(( rounds * 2 ))
 
 tree="$work/doc"
 if [ ! -d "$tree" ]; then
@@ -61,7 +63,7 @@ one() { "$tool" -c -j 1 "$big"; }
 two() { "$tool" -c -j 2 "$big"; }
 direct() { "$tool" -c "$gz"; }
 piped() { gzip -dc "$gz" | "$tool" -c; }
-read -r ours_tree rg_tree < <(best_pair ours_tree rg_tree)
+read -r ours_tree rg_tree < <(rounds=$tree_rounds best_pair ours_tree rg_tree)
 read -r one two < <(best_pair one two)
 read -r direct piped < <(best_pair direct piped)
 
