@@ -65,7 +65,7 @@ windows-test: windows
 	@cmake --build --preset default --target ravelin-extract -j $(JOBS)
 	@$(WINDOWS_ENV) scripts/wine-run --init
 	@$(WINDOWS_ENV) ctest --preset windows-test -j $(JOBS)
-	@$(WINDOWS_ENV) scripts/windows-extract-compare build/default/app/ravelin-extract build/windows-test/app/ravelin-extract.exe
+	@$(WINDOWS_ENV) scripts/windows-extract-compare build/default/cli/ravelin-extract build/windows-test/cli/ravelin-extract.exe
 	@$(WINDOWS_ENV) scripts/windows-gui-test build/windows
 
 format:

@@ -10,7 +10,7 @@
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
-tool="$dir/app/ravelin-extract"
+tool="$dir/cli/ravelin-extract"
 work="$dir/cli-bench"
 mkdir -p "$work"
 corpus="$dir/extraction-corpus.txt"

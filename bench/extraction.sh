@@ -4,7 +4,7 @@
 set -euo pipefail
 dir="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-tool="$dir/app/ravelin-extract"
+tool="$dir/cli/ravelin-extract"
 corpus="$dir/extraction-corpus.txt"
 [ -s "$corpus" ] || "$here/extraction-corpus" > "$corpus"
 pattern='[_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+'

@@ -88,18 +88,18 @@ int main() {
     double last = 1e300;
     std::uint64_t found = 0;
     for (int round = 0; round < 7; ++round) {
-        cli::AddressScanner scanner(options.block, false);
-        cli::DocumentReader reader(scanner, {});
+        AddressScanner scanner(options.block, false);
+        documents::DocumentReader reader(scanner, {});
         cli::Output out(sink);
         cli::Report report(options, out, stderr);
         std::vector<double> seconds;
         for (const std::string& path : paths) {
             const auto t0 = std::chrono::steady_clock::now();
-            cli::UnitResult r;
-            const int fd = cli::OpenForReading(path);
-            cli::FileSource source(fd, true);
+            UnitResult r;
+            const int fd = OpenForReading(path);
+            documents::FileSource source(fd, true);
             reader.read(r, path, source);
-            cli::CloseFile(fd);
+            CloseFile(fd);
             report.add(r);
             seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }

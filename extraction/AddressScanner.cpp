@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace ravelin::cli {
+namespace ravelin {
 namespace {
 
 // An unfinished run of address characters is kept across blocks up to sixteen blocks
@@ -135,4 +135,4 @@ void AddressScanner::scan(bool last) {
     counted_ = 0;
 }
 
-} // namespace ravelin::cli
+} // namespace ravelin

@@ -13,6 +13,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    using namespace ravelin;
     using namespace ravelin::cli;
     ravelin::memory::tuneAllocator();
     // UTF-8 on every system, so that names with letters outside the ANSI code page survive.

@@ -1,7 +1,7 @@
 #include "DocumentReader.h"
 
 #include "FileAccess.h"
-#include "Formats.h"
+#include "FormatReader.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace ravelin::cli {
+namespace ravelin::documents {
 namespace {
 
 // Ends the scanner's document however reading ends, so that what was found stays.
@@ -19,74 +19,6 @@ struct DocumentGuard {
         if (scanner.active())
             scanner.finish();
     }
-};
-
-// UTF-16 to UTF-8 a block at a time: a code unit or a surrogate pair cut between blocks
-// waits for the next. The byte-order mark at the start is not text; a surrogate without
-// its other half is U+FFFD, and what is cut off at the very end is dropped.
-class Utf16Decoder {
-public:
-    explicit Utf16Decoder(bool bigEndian) : bigEndian_(bigEndian) {}
-
-    void decode(std::string_view bytes, std::string& out) {
-        out.reserve(out.size() + bytes.size() / 2 * 3 + 4);
-        for (const char b : bytes) {
-            if (pendingByte_ < 0) {
-                pendingByte_ = static_cast<unsigned char>(b);
-                continue;
-            }
-            const auto other = static_cast<unsigned char>(b);
-            const auto unit =
-                static_cast<char32_t>(bigEndian_ ? (pendingByte_ << 8) | other : (other << 8) | pendingByte_);
-            pendingByte_ = -1;
-            take(unit, out);
-        }
-    }
-
-private:
-    void take(char32_t unit, std::string& out) {
-        if (first_) {
-            first_ = false;
-            if (unit == 0xFEFF)
-                return;
-        }
-        if (high_) {
-            const char32_t high = high_;
-            high_ = 0;
-            if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                put(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
-                return;
-            }
-            put(0xFFFD, out);
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF)
-            high_ = unit;
-        else
-            put(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit, out);
-    }
-
-    static void put(char32_t c, std::string& out) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-
-    bool bigEndian_;
-    bool first_ = true;
-    int pendingByte_ = -1;
-    char32_t high_ = 0;
 };
 
 char lower(char c) {
@@ -268,7 +200,7 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
     const bool archive = kind == DocumentKind::Compressed || kind == DocumentKind::Zip ||
                          kind == DocumentKind::Tar || kind == DocumentKind::Office;
     const bool mail = kind == DocumentKind::Mail || kind == DocumentKind::Mailbox;
-    if ((archive && !ArchivesSupported()) || (mail && !MailSupported()))
+    if ((archive && !FormatSupported(Format::Archive)) || (mail && !FormatSupported(Format::Mail)))
         kind = DocumentKind::Plain;
     if (kind == DocumentKind::Plain) {
         DocumentGuard guard{scanner_};
@@ -291,70 +223,58 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
     }
 }
 
+bool FormatSupported(Format format) {
+    switch (format) {
+    case Format::Archive:
+#ifdef RAVELIN_HAVE_LIBARCHIVE
+        return true;
+#else
+        return false;
+#endif
+    case Format::Mail:
+#ifdef RAVELIN_HAVE_GMIME
+        return true;
+#else
+        return false;
+#endif
+    case Format::Rtf:
+        return true;
+    }
+    return false;
+}
+
 void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSource& source,
                                std::string_view head, DocumentKind kind, int depth) {
+    const Document document{name, head, source, kind, depth};
     switch (kind) {
     case DocumentKind::Plain:
         break;
     case DocumentKind::Utf16LE:
     case DocumentKind::Utf16BE:
-        readUtf16(out, name, source, head, kind == DocumentKind::Utf16BE);
+        ReadUtf16(*this, out, document);
         break;
     case DocumentKind::Rtf:
-        ReadRtfText(*this, out, name, readAll(source, head));
+        ReaderOf(Format::Rtf)(*this, out, document);
         break;
     case DocumentKind::Compressed:
     case DocumentKind::Zip:
     case DocumentKind::Tar:
-    case DocumentKind::Office: {
+    case DocumentKind::Office:
         if (depth >= kMaxDepth)
             throw ReadError("archives nested more than " + std::to_string(kMaxDepth) + " deep");
-        const bool office = kind == DocumentKind::Office;
-        if (source.seekable() && source.seek(0, SEEK_SET) == 0) {
-            ReadArchive(*this, out, name, source, depth, office);
-        } else if (kind == DocumentKind::Zip || office) {
-            // A zip archive is read from its directory at the end.
-            const std::string bytes = readAll(source, head);
-            MemorySource memory(bytes);
-            ReadArchive(*this, out, name, memory, depth, office);
-        } else {
-            ReplaySource replay(head, source);
-            ReadArchive(*this, out, name, replay, depth, office);
-        }
+        ReaderOf(Format::Archive)(*this, out, document);
         break;
-    }
     case DocumentKind::Mail:
-    case DocumentKind::Mailbox: {
+    case DocumentKind::Mailbox:
         if (depth >= kMaxDepth)
             throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
-        const std::string bytes = readAll(source, head);
-        ReadMail(*this, out, name, bytes, kind == DocumentKind::Mailbox, depth);
+        ReaderOf(Format::Mail)(*this, out, document);
         break;
     }
-    }
-}
-
-void DocumentReader::readUtf16(UnitResult& out, const std::string& name, ByteSource& source,
-                               std::string_view head, bool bigEndian) {
-    Utf16Decoder decoder(bigEndian);
-    DocumentGuard guard{scanner_};
-    scanner_.begin(out, name);
-    std::string utf8;
-    auto decode = [&](const char* p, std::size_t n) {
-        utf8.clear();
-        decoder.decode(std::string_view(p, n), utf8);
-        scanner_.feed(utf8);
-    };
-    decode(head.data(), head.size());
-    std::string chunk(std::size_t{1} << 16, '\0');
-    while (const std::size_t n = source.read(chunk.data(), chunk.size()))
-        decode(chunk.data(), n);
 }
 
 void DocumentReader::scanText(UnitResult& out, const std::string& name, std::string_view text) {
-    DocumentGuard guard{scanner_};
-    scanner_.begin(out, name);
-    scanner_.feed(text);
+    DocumentText(*this, out, name).feed(text);
 }
 
 std::string DocumentReader::readAll(ByteSource& source, std::string_view head) {
@@ -373,4 +293,4 @@ std::string DocumentReader::readAll(ByteSource& source, std::string_view head) {
     }
 }
 
-} // namespace ravelin::cli
+} // namespace ravelin::documents

@@ -42,7 +42,11 @@ struct WalkEntry {
     std::unique_ptr<PendingFolder> folder;
 };
 
+} // namespace ravelin::cli
+namespace ravelin {
 class FolderHandle;
+} // namespace ravelin
+namespace ravelin::cli {
 
 // A listed folder's entries, and the folder still open so that its files can be opened
 // by name (null when it could not be opened; the entries then say why).

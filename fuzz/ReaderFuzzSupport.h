@@ -10,8 +10,8 @@ namespace ravelin::fuzz {
 
 // Every reported address is one whole match of the pattern, inside a known document,
 // and every message names something.
-inline void CheckResult(const cli::UnitResult& r) {
-    for (const cli::UnitResult::Match& m : r.matches) {
+inline void CheckResult(const UnitResult& r) {
+    for (const UnitResult::Match& m : r.matches) {
         if (m.document >= r.documentCount() || m.at + m.len > r.addresses.size())
             std::abort();
         const std::string_view a(r.addresses.data() + m.at, m.len);
@@ -19,7 +19,7 @@ inline void CheckResult(const cli::UnitResult& r) {
         if (spans.size() != 1 || spans[0].pos != 0 || spans[0].len != a.size())
             std::abort();
     }
-    for (const cli::UnitResult::Message& m : r.messages)
+    for (const UnitResult::Message& m : r.messages)
         if (m.text.empty())
             std::abort();
 }

@@ -1,13 +1,14 @@
 // Feeds arbitrary bytes to ravelin-extract's mail glue, as one message and as an mbox
 // mailbox.
-#include "CliFuzzSupport.h"
 #include "DocumentReader.h"
-#include "Formats.h"
+#include "FormatReader.h"
+#include "ReaderFuzzSupport.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace ravelin::cli;
+    using namespace ravelin;
+    using namespace ravelin::documents;
     if (size == 0)
         return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -16,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxMemberSize = std::uint64_t{4} << 20;
     DocumentReader reader(scanner, limits);
     UnitResult out;
+    const std::string name = "m";
     try {
-        ReadMail(reader, out, "m", bytes, (data[0] & 1) != 0, 0);
+        MemorySource source(bytes);
+        ReadMail(reader, out,
+                 {name, {}, source, (data[0] & 1) != 0 ? DocumentKind::Mailbox : DocumentKind::Mail, 0});
     } catch (const ReadError&) {
     }
     if (scanner.active())

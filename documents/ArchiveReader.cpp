@@ -1,6 +1,6 @@
 // Compressed files and archives through libarchive.
-#include "Formats.h"
-#include "OfficeText.h"
+#include "FormatReader.h"
+#include "OfficeXml.h"
 
 #ifdef RAVELIN_HAVE_LIBARCHIVE
 #include <archive.h>
@@ -16,15 +16,11 @@
 #include <thread>
 #endif
 
-namespace ravelin::cli {
+namespace ravelin::documents {
 
 #ifndef RAVELIN_HAVE_LIBARCHIVE
 
-bool ArchivesSupported() {
-    return false;
-}
-
-void ReadArchive(DocumentReader&, UnitResult&, const std::string&, ByteSource&, int, bool) {
+void ReadArchive(DocumentReader&, UnitResult&, const Document&) {
     throw ReadError("this build cannot read archives");
 }
 
@@ -205,13 +201,7 @@ bool isXmlPart(std::string_view path) {
     return path.ends_with(".xml") || path.ends_with(".rels");
 }
 
-} // namespace
-
-bool ArchivesSupported() {
-    return true;
-}
-
-void ReadArchive(DocumentReader& reader, UnitResult& out, const std::string& name, ByteSource& source,
+void readArchive(DocumentReader& reader, UnitResult& out, const std::string& name, ByteSource& source,
                  int depth, bool office) {
     std::unique_ptr<archive, ArchiveFree> handle(archive_read_new());
     archive* const a = handle.get();
@@ -297,6 +287,24 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const std::string& nam
     }
 }
 
+} // namespace
+
+void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& document) {
+    const bool office = document.kind == DocumentKind::Office;
+    ByteSource& source = document.rest;
+    if (source.seekable() && source.seek(0, SEEK_SET) == 0) {
+        readArchive(reader, out, document.name, source, document.depth, office);
+    } else if (document.kind == DocumentKind::Zip || office) {
+        // A zip archive is read from its directory at the end.
+        const std::string bytes = reader.readAll(source, document.head);
+        MemorySource memory(bytes);
+        readArchive(reader, out, document.name, memory, document.depth, office);
+    } else {
+        ReplaySource replay(document.head, source);
+        readArchive(reader, out, document.name, replay, document.depth, office);
+    }
+}
+
 #endif
 
-} // namespace ravelin::cli
+} // namespace ravelin::documents

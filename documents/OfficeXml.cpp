@@ -1,10 +1,10 @@
-#include "OfficeText.h"
+#include "OfficeXml.h"
 
 #include <QXmlStreamReader>
 
 #include <array>
 
-namespace ravelin::cli {
+namespace ravelin::documents {
 namespace {
 
 const QString kOdfText = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
@@ -74,4 +74,4 @@ std::string AppendOfficeXmlText(std::string_view xml, std::string& text) {
     return {};
 }
 
-} // namespace ravelin::cli
+} // namespace ravelin::documents

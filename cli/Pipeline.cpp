@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace ravelin::cli {
+
+using namespace ravelin::documents;
 namespace {
 
 // One piece of work: a whole input, or a part of one large file.

@@ -1,5 +1,5 @@
 // Mail messages and mbox mailboxes through GMime.
-#include "Formats.h"
+#include "FormatReader.h"
 
 #ifdef RAVELIN_HAVE_GMIME
 #include <gmime/gmime.h>
@@ -8,15 +8,11 @@
 #include <vector>
 #endif
 
-namespace ravelin::cli {
+namespace ravelin::documents {
 
 #ifndef RAVELIN_HAVE_GMIME
 
-bool MailSupported() {
-    return false;
-}
-
-void ReadMail(DocumentReader&, UnitResult&, const std::string&, std::string_view, bool, int) {
+void ReadMail(DocumentReader&, UnitResult&, const Document&) {
     throw ReadError("this build cannot read mail");
 }
 
@@ -166,12 +162,11 @@ private:
 
 } // namespace
 
-bool MailSupported() {
-    return true;
-}
-
-void ReadMail(DocumentReader& reader, UnitResult& out, const std::string& name, std::string_view bytes,
-              bool mailbox, int depth) {
+void ReadMail(DocumentReader& reader, UnitResult& out, const Document& document) {
+    const std::string bytes = reader.readAll(document.rest, document.head);
+    const std::string& name = document.name;
+    const bool mailbox = document.kind == DocumentKind::Mailbox;
+    const int depth = document.depth;
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
 
@@ -207,4 +202,4 @@ void ReadMail(DocumentReader& reader, UnitResult& out, const std::string& name, 
 
 #endif
 
-} // namespace ravelin::cli
+} // namespace ravelin::documents

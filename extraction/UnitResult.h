@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ravelin::cli {
+namespace ravelin {
 
 // What reading one piece of work found: the addresses with where they are, the
 // documents they are in, and what went wrong. Made by a worker, printed in order.
@@ -54,4 +54,4 @@ struct UnitResult {
     }
 };
 
-} // namespace ravelin::cli
+} // namespace ravelin

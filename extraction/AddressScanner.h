@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ravelin::cli {
+namespace ravelin {
 
 // Finds the addresses of a document handed over in pieces of any size, with the
 // same matches as one pass over the whole. One per thread: its buffer is allocated
@@ -58,4 +58,4 @@ private:
     std::uint32_t document_ = 0;
 };
 
-} // namespace ravelin::cli
+} // namespace ravelin

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace ravelin::cli {
+namespace ravelin {
 
 std::filesystem::path NativePath(const std::string& name) {
 #ifdef _WIN32
@@ -253,4 +253,4 @@ void SetBinary(std::FILE* f) {
 #endif
 }
 
-} // namespace ravelin::cli
+} // namespace ravelin

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace ravelin::cli {
+namespace ravelin::documents {
 
 // Appends the text of one XML part of an office document (.docx, .xlsx, .pptx, .odt,
 // .ods, .odp) to `text` as UTF-8: the runs of a paragraph joined as they are shown, so
@@ -13,4 +13,4 @@ namespace ravelin::cli {
 // the fault is kept).
 std::string AppendOfficeXmlText(std::string_view xml, std::string& text);
 
-} // namespace ravelin::cli
+} // namespace ravelin::documents

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <type_traits>
 
-namespace ravelin::cli {
+namespace ravelin {
 
 // Names are UTF-8 on Windows (the arguments come through the wide-character API) and the
 // system's own bytes elsewhere; these turn them into paths and back without the ANSI code
@@ -63,4 +63,4 @@ private:
 // Standard input and output carry bytes, not text with line-end translation.
 void SetBinary(std::FILE* f);
 
-} // namespace ravelin::cli
+} // namespace ravelin

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace ravelin::cli {
+namespace ravelin::documents {
 
 // A document that cannot be read: reported with its name, the others go on.
 class ReadError : public std::runtime_error {
@@ -104,7 +104,8 @@ public:
     // is reported in `out` under its name; a SourceError of `source` goes to the caller.
     void read(UnitResult& out, const std::string& name, ByteSource& source, int depth = 0);
 
-    // The glue of each format hands its text here.
+    // The format readers hand a document's text here: all at once, or in pieces through
+    // a DocumentText.
     void scanText(UnitResult& out, const std::string& name, std::string_view text);
     // All of a source, up to the member limit.
     std::string readAll(ByteSource& source, std::string_view head);
@@ -117,12 +118,30 @@ public:
 private:
     void readKnown(UnitResult& out, const std::string& name, ByteSource& source, std::string_view head,
                    DocumentKind kind, int depth);
-    void readUtf16(UnitResult& out, const std::string& name, ByteSource& source, std::string_view head,
-                   bool bigEndian);
 
+    friend class DocumentText;
     AddressScanner& scanner_;
     ReadLimits limits_;
     bool readAhead_ = false;
+};
+
+// A document's text handed over in pieces, for readers that decode as they go; what was
+// handed over is kept however reading ends.
+class DocumentText {
+public:
+    DocumentText(DocumentReader& reader, UnitResult& out, std::string_view name) : scanner_(reader.scanner_) {
+        scanner_.begin(out, name);
+    }
+    ~DocumentText() {
+        if (scanner_.active())
+            scanner_.finish();
+    }
+    DocumentText(const DocumentText&) = delete;
+    DocumentText& operator=(const DocumentText&) = delete;
+    void feed(std::string_view text) { scanner_.feed(text); }
+
+private:
+    AddressScanner& scanner_;
 };
 
 // Messages name a document and give the reason.
@@ -130,4 +149,4 @@ inline std::string Reason(const std::string& name, std::string_view why) {
     return name + ": " + std::string(why);
 }
 
-} // namespace ravelin::cli
+} // namespace ravelin::documents

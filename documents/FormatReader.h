@@ -1,0 +1,65 @@
+#pragma once
+
+// The one interface of the format readers. DocumentReader tells a document's kind by its
+// first bytes and hands it to the reader of that format, which gives the document's text
+// back to DocumentReader (scanText), and each document it holds (an archive's member, a
+// mail's attachment) to DocumentReader::read.
+//
+// A reader that needs a library (libarchive, GMime, Qt for RTF) lives in a module of its
+// own in ravelin-extract on Linux, loaded when a document first needs it
+// (FormatModules.cpp): a run over plain text then starts without some thirty libraries,
+// which cost more than reading a small file. The tests, the fuzz targets and the Windows
+// build link the readers in (LinkedFormats.cpp).
+
+#include "DocumentReader.h"
+
+#include <string>
+#include <string_view>
+
+namespace ravelin::documents {
+
+// A document as its reader gets it: the first bytes, already read, and the rest.
+struct Document {
+    const std::string& name;
+    std::string_view head;
+    ByteSource& rest; // the bytes after `head`
+    DocumentKind kind;
+    int depth; // how many archives or messages it is inside
+};
+
+// Reads the document; what cannot be read at all is a ReadError, what was read before
+// stays in `out`.
+using FormatReader = void (*)(DocumentReader& reader, UnitResult& out, const Document& document);
+
+enum class Format { Archive, Mail, Rtf };
+inline constexpr const char* kFormatNames[] = {"archives", "mail", "rtf"};
+
+// Whether this build reads the format; the documents of one it does not read are
+// read as bytes.
+bool FormatSupported(Format format);
+// The format's reader, loaded on first need; a ReadError says why there is none.
+FormatReader ReaderOf(Format format);
+
+// The readers, a file each. Compressed files and archives (office documents among them,
+// as one document of their XML text):
+void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& document);
+// A mail message, or every message of an mbox mailbox: headers decoded, every text part
+// in its charset, attachments as documents of their own.
+void ReadMail(DocumentReader& reader, UnitResult& out, const Document& document);
+// The text of an RTF document, as the program's own reader gives it.
+void ReadRtfText(DocumentReader& reader, UnitResult& out, const Document& document);
+
+// Text in UTF-16 with its byte-order mark; needs no library, so it is always linked in.
+void ReadUtf16(DocumentReader& reader, UnitResult& out, const Document& document);
+
+// What a module hands the tool: its reader, and the build it was made by, since its calls
+// and classes must match the tool's to the byte.
+struct FormatModule {
+    const char* build;
+    Format format;
+    FormatReader reader;
+};
+// Each module's one exported function.
+inline constexpr char kFormatModuleEntry[] = "ravelin_extract_format_module";
+
+} // namespace ravelin::documents

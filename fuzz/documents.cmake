@@ -1,0 +1,10 @@
+# The format readers of ravelin-extract: archives, mail, and the office-document XML text.
+if(TARGET ravelin_documents)
+  ravelin_add_fuzzer(fuzz_office_xml SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_office_xml.cpp LIBS ravelin_documents)
+  if(TARGET ravelin_libarchive)
+    ravelin_add_fuzzer(fuzz_archive SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_archive.cpp LIBS ravelin_documents)
+  endif()
+  if(TARGET ravelin_gmime)
+    ravelin_add_fuzzer(fuzz_mail SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_mail.cpp LIBS ravelin_documents)
+  endif()
+endif()
