@@ -43,13 +43,16 @@ package: build
 	@cd build/default && cpack -G DEB
 
 # Windows: ravelin.exe cross-built with MinGW-w64 against the Windows SDK (Qt, libcurl;
-# unpacked from ../shared/windows-sdk or built by scripts/build-windows-sdk), then
+# unpacked from ../shared/windows-sdk or built by scripts/build-windows-sdk) and the
+# formats layer (libarchive; scripts/build-windows-formats, the same way), then
 # build/windows/Ravelin-<version>-win64.zip and Ravelin-<version>-setup.exe.
-WINDOWS_ENV = RAVELIN_WINDOWS_SDK="$$(scripts/build-windows-sdk --prefix)"
+WINDOWS_ENV = RAVELIN_WINDOWS_SDK="$$(scripts/build-windows-sdk --prefix)" \
+  RAVELIN_WINDOWS_FORMATS="$$(scripts/build-windows-formats --prefix)"
 
 windows-deps:
 	@scripts/install-windows-deps
 	@scripts/build-windows-sdk
+	@scripts/build-windows-formats
 
 windows: windows-deps
 	@$(WINDOWS_ENV) cmake --preset windows >/dev/null

@@ -8,6 +8,7 @@
 #include "Report.h"
 #include "Utf8CommandLine.h"
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ int main(int argc, char** argv) {
     using namespace ravelin;
     using namespace ravelin::cli;
     ravelin::memory::tuneAllocator();
+    // libarchive converts member names through the C library's character set, which is
+    // ASCII until a locale is set: a name in UTF-8 (a zip's flag, a pax header) would come
+    // back empty. UTF-8 is what the tool prints names in, whatever the user's locale;
+    // Windows has no such locale and converts through UTF-16 instead.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     // UTF-8 on every system, so that names with letters outside the ANSI code page survive.
     std::vector<std::string> arguments = ravelin::Utf8Arguments(argc, argv);
     std::vector<char*> utf8Argv;

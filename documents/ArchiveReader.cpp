@@ -197,6 +197,27 @@ private:
     std::thread thread_; // last: starts when everything else is ready
 };
 
+// The member's name in UTF-8. libarchive built without iconv (on Windows) keeps a name it
+// read as UTF-8 (a pax header) in UTF-16 only and will not give it back as UTF-8.
+std::string memberPath(archive_entry* entry) {
+    if (const char* path = archive_entry_pathname_utf8(entry))
+        return path;
+#ifdef _WIN32
+    if (const wchar_t* wide = archive_entry_pathname_w(entry)) {
+        std::string utf8;
+        for (const wchar_t* p = wide; *p; ++p) {
+            char32_t c = static_cast<char16_t>(*p);
+            if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(*++p) - 0xDC00);
+            AppendUtf8(c, utf8);
+        }
+        return utf8;
+    }
+#endif
+    const char* path = archive_entry_pathname(entry);
+    return path ? path : "";
+}
+
 bool isXmlPart(std::string_view path) {
     return path.ends_with(".xml") || path.ends_with(".rels");
 }
@@ -252,10 +273,7 @@ void readArchive(DocumentReader& reader, UnitResult& out, const std::string& nam
             failed("damaged archive: ");
         if (archive_entry_filetype(entry) != AE_IFREG)
             continue;
-        const char* path = archive_entry_pathname_utf8(entry);
-        if (!path)
-            path = archive_entry_pathname(entry);
-        const std::string member = path ? path : "";
+        const std::string member = memberPath(entry);
         // A compressed file that is no archive is the document itself.
         const bool bare = archive_format(a) == ARCHIVE_FORMAT_RAW;
         const std::string memberName = bare ? name : name + ":" + member;

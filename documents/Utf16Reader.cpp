@@ -37,33 +37,15 @@ private:
             const char32_t high = high_;
             high_ = 0;
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                put(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
+                AppendUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
                 return;
             }
-            put(0xFFFD, out);
+            AppendUtf8(0xFFFD, out);
         }
         if (unit >= 0xD800 && unit <= 0xDBFF)
             high_ = unit;
         else
-            put(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit, out);
-    }
-
-    static void put(char32_t c, std::string& out) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+            AppendUtf8(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit, out);
     }
 
     bool bigEndian_;

@@ -82,6 +82,32 @@ TEST_F(Documents, CompressedFilesAndArchivesAreReadByContent) {
               "(standard input):a.txt:a@last.org\n");
 }
 
+// Member names in UTF-8 (a zip written by Python's zipfile, which flags them so) are
+// shown as they are, whatever the locale the tool runs in.
+TEST_F(Documents, MemberNamesInUtf8AreKept) {
+    static const char kZip[] =
+        "\x50\x4b\x03\x04\x14\x00\x00\x08\x00\x00\xe5\xab\x90\x5d\x1b\xc6\x62\x8c\x15\x00\x00\x00\x15\x00"
+        "\x00\x00\x17\x00\x00\x00\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0\x2f\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb"
+        "\x2e\x74\x78\x74\x74\x6f\x3a\x20\x61\x6e\x6e\x61\x40\x65\x78\x61\x6d\x70\x6c\x65\x2e\x6f\x72\x67"
+        "\x0a\x50\x4b\x01\x02\x14\x03\x14\x00\x00\x08\x00\x00\xe5\xab\x90\x5d\x1b\xc6\x62\x8c\x15\x00\x00"
+        "\x00\x15\x00\x00\x00\x17\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x01\x00\x00\x00\x00\xd0"
+        "\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0\x2f\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb\x2e\x74\x78\x74\x50\x4b"
+        "\x05\x06\x00\x00\x00\x00\x01\x00\x01\x00\x45\x00\x00\x00\x4a\x00\x00\x00\x00\x00";
+    const QString zip = file("names.zip", QByteArray(kZip, sizeof kZip - 1));
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", locale);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(RAVELIN_EXTRACT_BIN), {"-H", zip});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.readAllStandardOutput(),
+                  (zip + QStringLiteral(":папка/файл.txt:anna@example.org\n")).toUtf8())
+            << locale;
+        EXPECT_EQ(p.exitCode(), 0) << locale;
+    }
+}
+
 #ifdef RAVELIN_EXTRACT_MODULES
 // The readers of archives, mail and RTF are loaded when a document first needs one; a copy of
 // the tool without them says so for each such file and reads everything else.
