@@ -12,3 +12,6 @@ if(TARGET test_russian_interface AND RAVELIN_XVFB_RUN AND RAVELIN_XDOTOOL)
   set_tests_properties(test_russian_interface_x11 PROPERTIES TIMEOUT 120
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_LOGGING_RULES=qt.qpa.*=false")
 endif()
+# Qt's own file and folder dialogs, answered through their controls.
+ravelin_add_test(test_system_dialogs SOURCES shell/test_system_dialogs.cpp
+  LIBS ravelin_mainwindow ravelin_internet_ui ravelin_folderscan_ui ravelin_export)
