@@ -279,6 +279,9 @@ TEST_F(RussianInterface, TheWindowsAndTheirMenus) {
 }
 
 TEST_F(RussianInterface, TheSystemDialogs) {
+    // They start in the documents folder, here one with a folder in it.
+    ravelin::test::HomeFolder home(programDir.path());
+    ASSERT_TRUE(QDir(programDir.path()).mkpath(QStringLiteral("Documents/Письма")));
     const struct {
         std::function<void()> open;
         QString title;

@@ -38,11 +38,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        // The documents folder is the home folder's "Documents" when no desktop names one.
-        savedHome = qgetenv("HOME");
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toLocal8Bit());
-        qunsetenv("XDG_CONFIG_HOME");
         ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Documents/letters")));
         FileDialog::setTestMode(false);
         MessageBox::setTestMode(true);
@@ -51,11 +46,6 @@ protected:
     void TearDown() override {
         MessageBox::setTestMode(false);
         FileDialog::setTestMode(false);
-        qputenv("HOME", savedHome);
-        if (savedConfig.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 
     QString documents() const { return home.filePath(QStringLiteral("Documents")); }
@@ -74,6 +64,9 @@ protected:
                 return;
             shown = true;
             poll.stop();
+            // The user answers a dialog that has the keyboard: the name field follows what
+            // is typed into it only while it has the focus.
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
             answer(*dialog);
             if (dialog->isVisible()) {
                 ADD_FAILURE() << "the dialog is still open";
@@ -117,8 +110,7 @@ protected:
     }
 
     QTemporaryDir home;
-    QByteArray savedHome;
-    QByteArray savedConfig;
+    ravelin::test::HomeFolder homeFolder{home.path()};
 };
 
 TEST_F(SystemDialogs, SaveWritesTheFormatOfTheEntryPickedAndOffersEntryAndNameAgain) {
