@@ -60,7 +60,7 @@ windows: windows-deps
 	@$(WINDOWS_ENV) scripts/package-windows build/windows
 
 # The widget-free tests under Wine, ravelin-extract.exe against the Linux build, and
-# the installed program under Wine and Xvfb.
+# the installed program under Wine and Xvfb (its screenshots kept in build/windows/screenshots).
 windows-test: windows
 	@$(WINDOWS_ENV) cmake --preset windows-test >/dev/null
 	@$(WINDOWS_ENV) cmake --build --preset windows-test -j $(JOBS)
@@ -69,7 +69,7 @@ windows-test: windows
 	@$(WINDOWS_ENV) scripts/wine-run --init
 	@$(WINDOWS_ENV) ctest --preset windows-test -j $(JOBS)
 	@$(WINDOWS_ENV) scripts/windows-extract-compare build/default/cli/ravelin-extract build/windows-test/cli/ravelin-extract.exe
-	@$(WINDOWS_ENV) scripts/windows-gui-test build/windows
+	@$(WINDOWS_ENV) scripts/windows-gui-test build/windows build/windows/screenshots
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -10,13 +10,18 @@ class QWidget;
 namespace ravelin {
 
 // The system's file and folder dialogs; a filter entry shows its name, not its patterns.
+// Every dialog starts in the folder of the last file or folder chosen in any of them; the
+// first one of a run starts in the user's documents folder (the home folder when there is
+// none), never in the working folder, which for an installed copy is the program's own.
 // Tests queue the next result instead of showing a dialog: a file name (with the filter
 // chosen), or a cancel.
 class FileDialog {
 public:
     struct Result {
         QString path;
-        QString filter; // the filter entry the user chose
+        // The filter entry the user chose, always as it was offered ("html files (*.html)"),
+        // whichever form the dialog reports it in.
+        QString filter;
     };
 
     // Empty result on cancel.
@@ -27,7 +32,11 @@ public:
                                                  const QString& fileName);
     static std::optional<QString> getExistingDirectory(QWidget* owner, const QString& title);
 
-    // Test seam. In test mode a dialog with nothing queued counts as cancelled.
+    // The folder the next dialog starts in.
+    static QString startFolder();
+
+    // Test seam. In test mode a dialog with nothing queued counts as cancelled. Switching
+    // either way also forgets the folder last used.
     static void setTestMode(bool on);
     static void setNextFileName(const QString& path, const QString& filter = {});
     static void setNextCancel();

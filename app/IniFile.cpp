@@ -119,6 +119,21 @@ QString decodeValue(QByteArrayView bytes, qsizetype byteLimit) {
     return DecodeWindows1251(bytes);
 }
 
+bool isValidUtf8(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes); // decodes only once made a string
+    return !utf8.hasError();
+}
+
+QByteArray encodeValue(const QString& value) {
+    const QByteArray ansi = EncodeWindows1251(value);
+    // Bytes that are valid UTF-8 are read back as UTF-8: plain ASCII, the same either
+    // way, and the rare run of windows-1251 letters that UTF-8 would misread.
+    if (DecodeWindows1251(ansi) != value || isValidUtf8(ansi))
+        return value.toUtf8();
+    return ansi;
+}
+
 } // namespace
 
 QString IniFile::value(const QString& section, const QString& key, const QString& defaultValue,
@@ -139,7 +154,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     QString plain = value;
     plain.replace(QLatin1String("\r\n"), QLatin1String(" "));
     plain.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QByteArray entry = key.toUtf8() + '=' + plain.toUtf8();
+    const QByteArray entry = key.toUtf8() + '=' + encodeValue(plain);
     const QByteArray br = lineBreakOf(content_);
 
     const auto lines = splitLines(content_);

@@ -1,7 +1,11 @@
 #include "Startup.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -37,6 +41,28 @@ public:
 
 } // namespace
 
+QString sansSerifFallback() {
+    static const QStringList sansSerifFaces = {
+        QStringLiteral("Segoe UI"),    QStringLiteral("Tahoma"),    QStringLiteral("Microsoft Sans Serif"),
+        QStringLiteral("Verdana"),     QStringLiteral("Arial"),     QStringLiteral("Liberation Sans"),
+        QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans"), QStringLiteral("FreeSans")};
+    QFont font = QApplication::font();
+    font.setStyleHint(QFont::SansSerif);
+    const QString drawn = QFontInfo(font).family();
+    if (drawn != font.family() && !sansSerifFaces.contains(drawn)) {
+        for (const QString& face : sansSerifFaces) {
+            if (QFontDatabase::hasFamily(face) && QFontInfo(QFont(face)).family() == face) {
+                font.setFamily(face);
+                break;
+            }
+        }
+    }
+    // The widgets' own font too: this drops the faces the system's theme gives some kinds
+    // of widget (the lists' among them), which would otherwise keep the missing face.
+    QApplication::setFont(font);
+    return QFontInfo(font).family();
+}
+
 QString installQtTranslation(const QString& programFolder) {
     static std::unique_ptr<QTranslator> installed;
     static MissingQtTexts missing;
@@ -64,6 +90,7 @@ void setUpApplication(const QString& programFolder) {
     QCoreApplication::setApplicationName(QStringLiteral("Ravelin"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     installQtTranslation(programFolder);
+    sansSerifFallback();
 }
 
 } // namespace ravelin

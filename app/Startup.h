@@ -11,9 +11,18 @@ namespace ravelin {
 // or empty when neither place has one (Qt's texts then stay English).
 QString installQtTranslation(const QString& programFolder);
 
+// Makes the application's font fall back to a sans-serif face whatever the system lacks.
+// The face Qt starts with is the system's interface face, which Qt lists even when no file
+// of it is there (Wine without its own fonts names one it lacks), and the system's
+// fallback for a missing face may be a serif. The font asks for a sans-serif in any case;
+// when the face it gets is neither the one it names nor one of the usual sans-serif faces,
+// the first of those that is there takes its place. Returns the face the font is drawn in.
+QString sansSerifFallback();
+
 // What the program sets before its first window: its title "Ravelin" (with no display
 // name, which the window system would add to every other window's title), Russian as
-// the locale of dates and sizes in the file dialogs, and Qt's Russian texts.
+// the locale of dates and sizes in the file dialogs, Qt's Russian texts and the sans-serif
+// fallback of the font.
 void setUpApplication(const QString& programFolder);
 
 } // namespace ravelin

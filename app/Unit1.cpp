@@ -84,8 +84,15 @@ TForm1::TForm1(QWidget* parent, Locations locations) : QMainWindow(parent) {
     setWindowIcon(programIcon(QStringLiteral("ravelin")));
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(windowIcon());
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        setFont(QFont(QStringLiteral("Tahoma"), 8));
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
+        // From the application's font, so that a system that only names the face (Qt
+        // lists the system's interface face even when no file of it is there) still
+        // falls back to a sans-serif one.
+        QFont tahoma = QApplication::font();
+        tahoma.setFamily(QStringLiteral("Tahoma"));
+        tahoma.setPointSize(8);
+        setFont(tahoma);
+    }
 
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("Form1Background"));

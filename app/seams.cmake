@@ -1,5 +1,6 @@
 # The small seams every window goes through: message boxes, file dialogs, the shell,
-# the process exit and the error report. Tests drive them instead of the system.
+# the process exit and the error report. Tests drive them instead of the system. Beside
+# them, what the windows share: start-up, pictures, taking the focus.
 if(RAVELIN_BUILD_GUI)
   add_library(ravelin_seams STATIC
     MessageBox.h MessageBox.cpp
@@ -9,6 +10,7 @@ if(RAVELIN_BUILD_GUI)
     ProductLinks.h ProductLinks.cpp
     Startup.h Startup.cpp
     Icons.h Icons.cpp
+    WindowFocus.h WindowFocus.cpp
   )
   # What the system's shell does with a file or an address, one file per system.
   if(WIN32)

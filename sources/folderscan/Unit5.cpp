@@ -4,6 +4,7 @@
 #include "FileDialog.h"
 #include "Icons.h"
 #include "MessageBox.h"
+#include "WindowFocus.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -111,6 +112,12 @@ void TForm5::reject() {
         return;
     }
     QDialog::reject();
+}
+
+// The keyboard starts on the folder button until a folder is chosen, then on "Начать".
+void TForm5::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    takeFocusOnceShown(this, [this]() -> QWidget* { return dir->text().isEmpty() ? c : start; });
 }
 
 QString TForm5::folder() const {

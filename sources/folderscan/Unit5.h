@@ -31,6 +31,9 @@ public:
 
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // FolderScanHooks
     QString folder() const override;

@@ -8,6 +8,7 @@
 #include "MainText.h"
 #include "MessageBox.h"
 #include "Settings.h"
+#include "WindowFocus.h"
 #include "ravelin/Product.h"
 
 #include <QButtonGroup>
@@ -111,6 +112,17 @@ int TForm3::exec() {
     Button1->setEnabled(true);
     closeRequested_ = false;
     return QDialog::exec();
+}
+
+// The keyboard starts where the chosen mode is used: the address, or the link list (its
+// "..." button while there is none).
+void TForm3::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    takeFocusOnceShown(this, [this]() -> QWidget* {
+        if (url_item->isChecked())
+            return Edit1;
+        return urls_list->count() > 0 ? static_cast<QWidget*>(urls_list) : SpeedButton1;
+    });
 }
 
 void TForm3::done(int result) {

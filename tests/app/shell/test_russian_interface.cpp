@@ -20,6 +20,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -279,6 +280,9 @@ TEST_F(RussianInterface, TheWindowsAndTheirMenus) {
 }
 
 TEST_F(RussianInterface, TheSystemDialogs) {
+    // They start in the documents folder, here one with a folder in it.
+    ravelin::test::HomeFolder home(programDir.path());
+    ASSERT_TRUE(QDir(programDir.path()).mkpath(QStringLiteral("Documents/Письма")));
     const struct {
         std::function<void()> open;
         QString title;
@@ -430,4 +434,35 @@ TEST_F(RussianInterface, TheMainTextsContextMenu) {
         QApplication::sendEvent(view->viewport(), &event);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !items.isEmpty(); })) << document.toStdString();
     }
+}
+
+// A face the system lacks and would draw in a serif in its place (what Wine without its
+// own fonts does with the interface face it names) gives way to a sans-serif one that is
+// there, also in the lists, which the system's theme may give a face of their own; a face
+// that is there, or a missing one drawn in a sans-serif, stays.
+TEST(InterfaceFont, AMissingFaceDrawnInASerifGivesWayToASansSerifOne) {
+    const QFont before = QApplication::font();
+    const struct {
+        const char* asked;
+        const char* drawn; // empty: a sans-serif face of the system's
+    } cases[] = {
+        {"Times New Roman", ""},   // drawn in a serif (DejaVu Serif, Liberation Serif)
+        {"A Face Nobody Has", ""}, // drawn in fontconfig's own fallback, a sans-serif
+        {"DejaVu Sans Mono", "DejaVu Sans Mono"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        QApplication::setFont(QFont(QLatin1String(c.asked), 9));
+        QApplication::setFont(QFont(QStringLiteral("Times New Roman"), 9), "QAbstractItemView");
+        const QString drawn = sansSerifFallback();
+        EXPECT_EQ(QFontInfo(QApplication::font()).family(), drawn);
+        EXPECT_EQ(QFontInfo(QTableView().font()).family(), drawn);
+        EXPECT_EQ(QApplication::font().styleHint(), QFont::SansSerif);
+        if (*c.drawn)
+            EXPECT_EQ(drawn.toStdString(), c.drawn);
+        else
+            EXPECT_TRUE(drawn.contains(QLatin1String("Sans")) && !drawn.contains(QLatin1String("Mono")))
+                << drawn.toStdString();
+    }
+    QApplication::setFont(before);
 }

@@ -88,6 +88,28 @@ TEST(IniFile, ALineBreakInAValueCannotStartAKeyOfItsOwn) {
     EXPECT_EQ(ini.value(QStringLiteral("Options"), QStringLiteral("Adres")), QStringLiteral("a Check=3 b"));
 }
 
+TEST(IniFile, WritesWindows1251WhenEveryCharacterFitsAndUtf8Otherwise) {
+    const struct {
+        QString value;
+        QByteArray written;
+    } cases[] = {
+        {QStringLiteral("http://a.example/x"), "http://a.example/x"},
+        {QStringLiteral("http://почта.рф/№1 «€»"),
+         "http://\xef\xee\xf7\xf2\xe0.\xf0\xf4/\xb9\x31 \xab\x88\xbb"},
+        // One character outside the code page: the whole value in UTF-8.
+        {QStringLiteral("почта ✓"), "\xd0\xbf\xd0\xbe\xd1\x87\xd1\x82\xd0\xb0 \xe2\x9c\x93"},
+        {QStringLiteral("http://例え.jp"), "http://\xe4\xbe\x8b\xe3\x81\x88.jp"},
+        // "Рё" in windows-1251 is D0 B8, which reads as the UTF-8 of "и".
+        {QStringLiteral("Рё"), "\xd0\xa0\xd1\x91"},
+    };
+    for (const auto& c : cases) {
+        IniFile ini;
+        ini.setValue(QStringLiteral("Options"), QStringLiteral("Adres"), c.value);
+        EXPECT_EQ(ini.content(), "[Options]\r\nAdres=" + c.written + "\r\n") << c.value.toStdString();
+        EXPECT_EQ(IniFile(ini.content()).value(QStringLiteral("Options"), QStringLiteral("Adres")), c.value);
+    }
+}
+
 class SettingsFile : public ::testing::Test {
 protected:
     QTemporaryDir dir;
