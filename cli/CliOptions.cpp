@@ -113,6 +113,16 @@ std::string ReadableFormats() {
 #else
     s += " (nor mail files)";
 #endif
+#ifdef RAVELIN_HAVE_POPPLER
+    s += ", PDF documents";
+#else
+    s += " (nor PDF documents)";
+#endif
+#ifdef RAVELIN_HAVE_GSF
+    s += ", Word, Excel and PowerPoint 97-2003 documents (.doc .xls .ppt) and Outlook messages (.msg)";
+#else
+    s += " (nor Word, Excel and PowerPoint 97-2003 documents or Outlook messages)";
+#endif
     return s;
 }
 

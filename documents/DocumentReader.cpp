@@ -167,6 +167,10 @@ DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
                             head.find("mimetypeapplication/vnd.oasis.opendocument") != std::string_view::npos;
         return office ? DocumentKind::Office : DocumentKind::Zip;
     }
+    if (head.starts_with("%PDF-"))
+        return DocumentKind::Pdf;
+    if (head.starts_with("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv))
+        return DocumentKind::Ole2;
     if (head.size() >= 262 && head.substr(257, 5) == "ustar")
         return DocumentKind::Tar;
     if (head.starts_with("\xff\xfe"sv))
@@ -200,7 +204,9 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
     const bool archive = kind == DocumentKind::Compressed || kind == DocumentKind::Zip ||
                          kind == DocumentKind::Tar || kind == DocumentKind::Office;
     const bool mail = kind == DocumentKind::Mail || kind == DocumentKind::Mailbox;
-    if ((archive && !FormatSupported(Format::Archive)) || (mail && !FormatSupported(Format::Mail)))
+    if ((archive && !FormatSupported(Format::Archive)) || (mail && !FormatSupported(Format::Mail)) ||
+        (kind == DocumentKind::Pdf && !FormatSupported(Format::Pdf)) ||
+        (kind == DocumentKind::Ole2 && !FormatSupported(Format::Ole2)))
         kind = DocumentKind::Plain;
     if (kind == DocumentKind::Plain) {
         DocumentGuard guard{scanner_};
@@ -239,6 +245,18 @@ bool FormatSupported(Format format) {
 #endif
     case Format::Rtf:
         return true;
+    case Format::Pdf:
+#ifdef RAVELIN_HAVE_POPPLER
+        return true;
+#else
+        return false;
+#endif
+    case Format::Ole2:
+#ifdef RAVELIN_HAVE_GSF
+        return true;
+#else
+        return false;
+#endif
     }
     return false;
 }
@@ -269,6 +287,14 @@ void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSou
         if (depth >= kMaxDepth)
             throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
         ReaderOf(Format::Mail)(*this, out, document);
+        break;
+    case DocumentKind::Pdf:
+        ReaderOf(Format::Pdf)(*this, out, document);
+        break;
+    case DocumentKind::Ole2:
+        if (depth >= kMaxDepth)
+            throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
+        ReaderOf(Format::Ole2)(*this, out, document);
         break;
     }
 }

@@ -67,6 +67,12 @@ FormatReader ReaderOf(Format format) {
     case Format::Rtf:
         l = &loaded<Format::Rtf>();
         break;
+    case Format::Pdf:
+        l = &loaded<Format::Pdf>();
+        break;
+    case Format::Ole2:
+        l = &loaded<Format::Ole2>();
+        break;
     }
     if (!l || !l->reader)
         throw ReadError(std::string("cannot load the reader of ") + kFormatNames[static_cast<int>(format)] +

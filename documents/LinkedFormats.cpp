@@ -11,6 +11,10 @@ FormatReader ReaderOf(Format format) {
         return &ReadMail;
     case Format::Rtf:
         return &ReadRtfText;
+    case Format::Pdf:
+        return &ReadPdf;
+    case Format::Ole2:
+        return &ReadOle2;
     }
     throw ReadError("no reader for this format");
 }

@@ -1,0 +1,333 @@
+// Word, Excel and PowerPoint 97-2003 documents and Outlook messages: OLE2 compound files,
+// whose container libgsf reads; the text of each kind is walked here. Each stream the
+// walk of its kind does not know (summary information, embedded objects, a kind of
+// compound file not known at all) is read for its runs of text, so that nothing is lost
+// to a structure left unread.
+#include "FormatReader.h"
+
+#ifdef RAVELIN_HAVE_GSF
+#include "Ole2Text.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-utils.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+#endif
+
+namespace ravelin::documents {
+
+#ifndef RAVELIN_HAVE_GSF
+
+void ReadOle2(DocumentReader&, UnitResult&, const Document&) {
+    throw ReadError("this build cannot read Word, Excel, PowerPoint 97-2003 documents or Outlook messages");
+}
+
+#else
+
+namespace {
+
+template <class T> struct Unref {
+    void operator()(T* p) const {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <class T> using GPtr = std::unique_ptr<T, Unref<T>>;
+
+constexpr int kMaxStorageDepth = 32;
+
+// Every entry of a compound file is a GsfInfile; a stream is one without children.
+bool isStorage(GsfInput* input) {
+    return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0;
+}
+
+// libgsf reports what it finds broken in a container (a stream past the file's end, a
+// damaged allocation table) through GLib's log, on the thread that reads; the first
+// report of each document is named with it.
+thread_local std::string* tContainerFault = nullptr;
+
+void onGsfLog(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+    if (tContainerFault && tContainerFault->empty() && message)
+        *tContainerFault = "damaged compound file: " + std::string(message).substr(0, 200);
+}
+
+class CollectContainerFault {
+public:
+    explicit CollectContainerFault(std::string& fault) : outer_(tContainerFault) { tContainerFault = &fault; }
+    ~CollectContainerFault() { tContainerFault = outer_; } // a message's attachment is read inside it
+    CollectContainerFault(const CollectContainerFault&) = delete;
+    CollectContainerFault& operator=(const CollectContainerFault&) = delete;
+
+private:
+    std::string* outer_;
+};
+
+// A message's attachment: its bytes, or the storage of a message embedded whole.
+struct Attachment {
+    std::string name;
+    std::string bytes;
+    GPtr<GsfInfile> message;
+};
+
+class Ole2Walk {
+public:
+    explicit Ole2Walk(DocumentReader& reader) : reader_(reader) {}
+
+    std::string text;
+    std::vector<Attachment> attachments;
+    std::string fault; // the first structure that could not be read whole
+
+    void document(GsfInfile* root) {
+        if (GPtr<GsfInput> word{gsf_infile_child_by_name(root, "WordDocument")}) {
+            const std::string fib = stream(word.get());
+            std::string table;
+            if (fib.size() > 0x0B) {
+                const bool one = (static_cast<unsigned char>(fib[0x0B]) & 0x02) != 0;
+                if (GPtr<GsfInput> t{gsf_infile_child_by_name(root, one ? "1Table" : "0Table")})
+                    table = stream(t.get());
+            }
+            note(ole2::WordText(fib, table, text));
+            others(root, {"WordDocument"}, 0);
+        } else if (GPtr<GsfInput> book{FirstChild(root, {"Workbook", "Book", "WORKBOOK", "BOOK"})}) {
+            note(ole2::ExcelText(stream(book.get()), text));
+            others(root, {gsf_input_name(book.get())}, 0);
+        } else if (GPtr<GsfInput> slides{gsf_infile_child_by_name(root, "PowerPoint Document")}) {
+            note(ole2::PowerPointText(stream(slides.get()), text));
+            others(root, {"PowerPoint Document"}, 0);
+        } else if (isMessage(root)) {
+            message(root, 0);
+        } else {
+            others(root, {}, 0);
+        }
+    }
+
+    // An Outlook message: its properties, its recipients' and its attachments'.
+    void message(GsfInfile* storage, int depth) {
+        const int codePage = messageCodePage(storage);
+        const int n = gsf_infile_num_children(storage);
+        for (int i = 0; i < n; ++i) {
+            GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)};
+            const char* childName = gsf_infile_name_by_index(storage, i);
+            if (!child || !childName)
+                continue;
+            const std::string_view cn(childName);
+            if (cn.starts_with("__attach_version1.0_") && isStorage(child.get())) {
+                attachment(GSF_INFILE(child.get()), codePage, depth);
+            } else if (cn.starts_with("__recip_version1.0_") && isStorage(child.get())) {
+                properties(GSF_INFILE(child.get()), codePage, nullptr, depth + 1);
+            } else if (cn.starts_with("__substg1.0_") || cn == "__properties_version1.0" ||
+                       cn == "__nameid_version1.0") {
+                if (!isStorage(child.get()))
+                    property(child.get(), cn, codePage, nullptr);
+            } else {
+                other(child.get(), depth + 1);
+            }
+        }
+    }
+
+private:
+    static GsfInput* FirstChild(GsfInfile* root, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (GsfInput* child = gsf_infile_child_by_name(root, n))
+                return child;
+        return nullptr;
+    }
+
+    static bool isMessage(GsfInfile* root) {
+        const int n = gsf_infile_num_children(root);
+        for (int i = 0; i < n; ++i) {
+            const char* child = gsf_infile_name_by_index(root, i);
+            if (child && std::string_view(child).starts_with("__substg1.0_"))
+                return true;
+        }
+        return false;
+    }
+
+    void note(const std::string& why) {
+        if (fault.empty() && !why.empty())
+            fault = why;
+    }
+
+    std::string stream(GsfInput* input) {
+        const gsf_off_t size = gsf_input_size(input);
+        if (size <= 0)
+            return {};
+        if (static_cast<std::uint64_t>(size) > reader_.limits().maxMemberSize) {
+            note(std::string(gsf_input_name(input) ? gsf_input_name(input) : "a stream") +
+                 " is larger than " + std::to_string(reader_.limits().maxMemberSize) +
+                 " bytes (--max-member-size), not read");
+            return {};
+        }
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        if (!gsf_input_read(input, bytes.size(), reinterpret_cast<guint8*>(bytes.data()))) {
+            note(std::string(gsf_input_name(input) ? gsf_input_name(input) : "a stream") + " cannot be read");
+            return {};
+        }
+        return bytes;
+    }
+
+    // Every stream and storage of `storage` but the named ones, read for their runs of text.
+    void others(GsfInfile* storage, std::initializer_list<std::string_view> known, int depth) {
+        const int n = gsf_infile_num_children(storage);
+        for (int i = 0; i < n; ++i) {
+            const char* childName = gsf_infile_name_by_index(storage, i);
+            bool skip = false;
+            for (std::string_view k : known)
+                skip = skip || (childName && k == childName);
+            if (skip)
+                continue;
+            if (GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)})
+                other(child.get(), depth + 1);
+        }
+    }
+
+    void other(GsfInput* child, int depth) {
+        if (isStorage(child)) {
+            if (depth < kMaxStorageDepth)
+                others(GSF_INFILE(child), {}, depth);
+            return;
+        }
+        ole2::TextRuns(stream(child), text);
+    }
+
+    // The code page of a message's 8-bit strings, from its fixed-size properties.
+    int messageCodePage(GsfInfile* storage) {
+        GPtr<GsfInput> fixed{gsf_infile_child_by_name(storage, "__properties_version1.0")};
+        return fixed ? ole2::MessageCodePage(stream(fixed.get())) : 1252;
+    }
+
+    // A property stream, __substg1.0_IIIITTTT with the property's id and type.
+    void property(GsfInput* input, std::string_view streamName, int codePage, Attachment* attachment) {
+        if (!streamName.starts_with("__substg1.0_") || streamName.size() < 20) {
+            return; // the fixed-size properties and the names of named properties: no text
+        }
+        const std::string_view id = streamName.substr(12, 4);
+        const std::string_view type = streamName.substr(16, 4);
+        if (attachment && id == "3701" && type == "0102") {
+            attachment->bytes = stream(input);
+            return;
+        }
+        const std::string bytes = stream(input);
+        std::string value;
+        if (type == "001F" || type == "101F") {
+            ole2::AppendUtf16(bytes, value);
+        } else if (type == "001E" || type == "101E") {
+            ole2::AppendCodePage(bytes, codePage, value);
+        } else if (type == "0102" && id == "1009") {
+            // The body as compressed RTF: its text in RTF, as Outlook keeps it.
+            if (!ole2::DecompressRtf(bytes, reader_.limits().maxMemberSize, value))
+                note("the compressed RTF body is damaged");
+        } else if (type == "0102" && id == "1013") {
+            ole2::AppendCodePage(bytes, codePage, value); // the HTML body
+        } else {
+            ole2::TextRuns(bytes, text); // entry ids and search keys hold addresses too
+            return;
+        }
+        if (attachment && (id == "3707" || (id == "3704" && attachment->name.empty()) ||
+                           (id == "3001" && attachment->name.empty())))
+            attachment->name = value.substr(0, value.find('\0'));
+        text += value;
+        text += '\n';
+    }
+
+    void properties(GsfInfile* storage, int codePage, Attachment* attachment, int depth) {
+        const int n = gsf_infile_num_children(storage);
+        for (int i = 0; i < n; ++i) {
+            GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)};
+            const char* childName = gsf_infile_name_by_index(storage, i);
+            if (!child || !childName)
+                continue;
+            const std::string_view cn(childName);
+            if (attachment && cn.starts_with("__substg1.0_3701000D") && isStorage(child.get())) {
+                attachment->message.reset(GSF_INFILE(child.release()));
+            } else if (isStorage(child.get())) {
+                other(child.get(), depth + 1);
+            } else {
+                property(child.get(), cn, codePage, attachment);
+            }
+        }
+    }
+
+    void attachment(GsfInfile* storage, int codePage, int depth) {
+        Attachment a;
+        properties(storage, codePage, &a, depth + 1);
+        if (a.name.empty())
+            a.name = "attachment";
+        if (!a.bytes.empty() || a.message)
+            attachments.push_back(std::move(a));
+    }
+
+    DocumentReader& reader_;
+};
+
+void readCompound(DocumentReader& reader, UnitResult& out, const std::string& name, GsfInfile* root,
+                  bool message, int depth);
+
+// A walk's text under the document's name, its fault named, then its attachments read as
+// documents of their own.
+void finish(DocumentReader& reader, UnitResult& out, const std::string& name, Ole2Walk& walk, int depth) {
+    reader.scanText(out, name, walk.text);
+    if (!walk.fault.empty())
+        out.messages.push_back({Reason(name, walk.fault), true});
+    for (Attachment& a : walk.attachments) {
+        const std::string member = name + ":" + a.name;
+        if (depth + 1 > DocumentReader::kMaxDepth) {
+            out.messages.push_back({Reason(member, "attachments nested too deep"), true});
+        } else if (a.message) {
+            readCompound(reader, out, member, a.message.get(), true, depth + 1);
+        } else {
+            MemorySource source(a.bytes);
+            reader.read(out, member, source, depth + 1);
+        }
+    }
+}
+
+void readCompound(DocumentReader& reader, UnitResult& out, const std::string& name, GsfInfile* root,
+                  bool message, int depth) {
+    Ole2Walk walk(reader);
+    if (message)
+        walk.message(root, 0);
+    else
+        walk.document(root);
+    finish(reader, out, name, walk, depth);
+}
+
+} // namespace
+
+void ReadOle2(DocumentReader& reader, UnitResult& out, const Document& document) {
+    const std::string bytes = reader.readAll(document.rest, document.head);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        gsf_init();
+        for (const char* domain : {"libgsf", "libgsf:msole"})
+            g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), &onGsfLog, nullptr);
+    });
+    std::string containerFault;
+    const CollectContainerFault collect(containerFault);
+    GPtr<GsfInput> input{gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
+                                              static_cast<gsf_off_t>(bytes.size()), FALSE)};
+    GError* error = nullptr;
+    GPtr<GsfInfile> root{input ? gsf_infile_msole_new(input.get(), &error) : nullptr};
+    if (!root) {
+        const std::string why = error && error->message ? error->message : "unknown error";
+        if (error)
+            g_error_free(error);
+        std::string text;
+        ole2::TextRuns(bytes, text);
+        reader.scanText(out, document.name, text);
+        out.messages.push_back(
+            {Reason(document.name, "damaged compound file (" + why + "); its runs of text were read"), true});
+        return;
+    }
+    readCompound(reader, out, document.name, root.get(), false, document.depth);
+    if (!containerFault.empty())
+        out.messages.push_back({Reason(document.name, containerFault), true});
+}
+
+#endif
+
+} // namespace ravelin::documents
