@@ -1,0 +1,152 @@
+// ravelin-extract on PDF documents: files that other PDF writers made (pdfTeX, Apache
+// FOP, LibreOffice and others, fetched from Debian's archive by fetch-samples), compared
+// with poppler's own pdftotext, and files made here with Qt's PDF writer.
+#include "CliTestSupport.h"
+#include "SampleFiles.h"
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+using ravelin::test::extract;
+using ravelin::test::Outcome;
+using Pdf = ravelin::test::ExtractTest;
+using Addresses = std::set<QByteArray>;
+
+Addresses addressSet(const QByteArray& lines) {
+    Addresses set;
+    for (const QByteArray& line : lines.split('\n'))
+        if (!line.isEmpty())
+            set.insert(line.toLower());
+    return set;
+}
+
+// The addresses in pdftotext's text of the file, found by the tool's own matcher.
+Addresses throughPdftotext(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-q"), path, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000)) << "pdftotext (poppler-utils) is needed";
+    return addressSet(extract({"-u", "-"}, p.readAllStandardOutput()).out);
+}
+
+QByteArray writePdf(const std::function<void(QPdfWriter&)>& draw) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("creator@info.example"));
+        draw(writer);
+    }
+    return bytes;
+}
+
+// One line drawn as two runs of text in two fonts, so that the address on it is split
+// between them; a link whose text is not its target; a title and XMP metadata.
+QByteArray qtPdf() {
+    return writePdf([](QPdfWriter& writer) {
+        writer.setTitle(QStringLiteral("Title title@info.example"));
+        writer.setDocumentXmpMetadata(
+            "<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:rights>xmp@meta.example"
+            "</dc:rights></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+        QTextDocument document;
+        document.setHtml("<p>Write to <a href=\"mailto:link@only.example\">our office</a>.</p>"
+                         "<p>Second paragraph: plain@page.example</p>");
+        QPainter painter(&writer);
+        QFont plain(QStringLiteral("DejaVu Sans"), 12);
+        QFont bold = plain;
+        bold.setBold(true);
+        const QString first = QStringLiteral("Mail split.us");
+        painter.setFont(plain);
+        painter.drawText(QPointF(200, 400), first);
+        painter.setFont(bold);
+        painter.drawText(QPointF(200 + QFontMetricsF(plain, &writer).horizontalAdvance(first), 400),
+                         QStringLiteral("er@runs.example now"));
+        painter.translate(0, 1000);
+        document.drawContents(&painter);
+        writer.newPage();
+        painter.resetTransform();
+        painter.setFont(plain);
+        painter.drawText(QPointF(200, 400), QStringLiteral("page.two@second.example"));
+    });
+}
+
+} // namespace
+
+// Every address that pdftotext's text holds is found, in files of several writers.
+TEST_F(Pdf, NothingPdftotextFindsIsLost) {
+    const QString samples = ravelin::test::SampleFiles();
+    ASSERT_FALSE(samples.isEmpty());
+    QStringList files;
+    for (const char* name :
+         {"manual.pdf", "libtasn1.pdf", "valgrind_manual.pdf", "GeoBase_NHNC1_Data_Model_UML_EN.pdf"})
+        files << samples + "/pdf/" + name;
+    files << file("qt.pdf", qtPdf());
+    std::size_t total = 0;
+    for (const QString& path : files) {
+        const Addresses expected = throughPdftotext(path);
+        total += expected.size();
+        const Outcome r = extract({"-u", path});
+        const Addresses found = addressSet(r.out);
+        for (const QByteArray& a : expected)
+            EXPECT_TRUE(found.count(a)) << a.toStdString() << " in " << path.toStdString();
+        EXPECT_EQ(r.exitCode, expected.empty() && found.empty() ? 1 : 0) << path.toStdString();
+        EXPECT_EQ(r.err, "") << path.toStdString();
+    }
+    EXPECT_GE(total, 8u); // the files do hold addresses for the comparison to bite on
+}
+
+// What the pages do not show is read too: link targets, the document information and
+// the XMP metadata; runs of one line are joined, and every page is read.
+TEST_F(Pdf, LinksMetadataAndSplitRunsAreRead) {
+    const QString path = file("qt.pdf", qtPdf());
+    const Outcome r = extract({"-u", path});
+    EXPECT_EQ(addressSet(r.out),
+              (Addresses{"split.user@runs.example", "plain@page.example", "link@only.example",
+                         "page.two@second.example", "title@info.example", "creator@info.example",
+                         "xmp@meta.example"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+// A document that needs a password, one whose structure is damaged and one that is not a
+// PDF past its first line are each named with the reason (exit status 2); the text that
+// could be had is read, and so are the other files.
+TEST_F(Pdf, LockedAndDamagedDocumentsAreNamed) {
+    const QString samples = ravelin::test::SampleFiles();
+    ASSERT_FALSE(samples.isEmpty());
+    const QString good = file("good.txt", "good@one.org");
+    QByteArray cut = writePdf([](QPdfWriter& writer) {
+        QPainter painter(&writer);
+        painter.drawText(QPointF(200, 400), QStringLiteral("before@the-cut.example"));
+    });
+    cut.chop(cut.size() - cut.lastIndexOf("xref"));
+    cut.replace("/Length", "/Lenght"); // streams end where their "endstream" says
+    struct Case {
+        QString path;
+        QByteArray out;
+        QByteArray reason;
+    };
+    const std::vector<Case> cases = {
+        {samples + "/pdf/libreoffice-writer-password.pdf", "",
+         ": the PDF document needs a password to be opened"},
+        {file("cut.pdf", cut), "before@the-cut.example\ncreator@info.example\n",
+         ": damaged PDF document, read as far as it could be rebuilt"},
+        {file("fake.pdf", "%PDF-1.4\nnot a document, but fake@bytes.example\n"), "fake@bytes.example\n",
+         ": not a readable PDF document ("},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = extract({c.path, good});
+        EXPECT_EQ(r.exitCode, 2) << c.path.toStdString();
+        EXPECT_EQ(r.out, c.out + "good@one.org\n") << c.path.toStdString();
+        EXPECT_TRUE(r.err.contains((c.path.toUtf8() + c.reason))) << r.err.toStdString();
+    }
+}
