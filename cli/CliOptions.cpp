@@ -159,7 +159,11 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
                 printUsage();
                 return 0;
             } else if (a == "--version") {
-                std::printf("%s (%s) %s\n", kName, ravelin::product::kName, ravelin::product::kVersion);
+                std::printf("%s (%s) %s\n"
+                            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n",
+                            kName, ravelin::product::kName, ravelin::product::kVersion);
                 return 0;
             } else if (a == "--unique") {
                 o.unique = true;

@@ -56,6 +56,10 @@ if(TARGET ravelin-extract)
   endif()
 endif()
 
+# The licence, as Debian packages state it.
+install(FILES cmake/install/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ravelin)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+
 # The Debian package. Library dependencies are computed by dpkg-shlibdeps; what Qt
 # loads as plugins (the X11 platform), Qt's Russian texts and the
 # openers of links, mail and the help file are named here, since no linked library

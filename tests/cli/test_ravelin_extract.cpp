@@ -106,6 +106,7 @@ TEST_F(RavelinExtract, HelpVersionAndBadOptions) {
     const Outcome version = extract({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("ravelin-extract (Ravelin) ")) << version.out.toStdString();
+    EXPECT_TRUE(version.out.contains("License GPLv3+")) << version.out.toStdString();
     for (const char* bad : {"-x", "--uniq", "--block-size=0", "--format=xml", "-j0"}) {
         const Outcome r = extract({QString::fromLatin1(bad), file("a.txt", "a@b.c")});
         EXPECT_EQ(r.exitCode, 2) << bad;
