@@ -443,6 +443,11 @@ std::string ExcelText(std::string_view book, std::string& out) {
             }
             break;
         case 0x01B8: // a link, its target among its UTF-16 strings
+        case 0x00EC: // drawings, and the links of their shapes
+        case 0x005D: // objects on a sheet
+        case 0x0006: // a formula, with the strings it holds
+        case 0x01BE: // the prompts of data validation
+        case 0x001C: // a comment's author
             TextRuns(body, out);
             break;
         default:

@@ -13,7 +13,8 @@ namespace ravelin::documents::ole2 {
 // Word 97-2003 through the piece table of its table stream; Word 6 and 95 as the 8-bit
 // text between the bounds its header gives.
 std::string WordText(std::string_view wordDocument, std::string_view table, std::string& out);
-// Excel: the shared strings, cells of text, sheet names, text boxes and links of a BIFF8
+// Excel: the shared strings, cells of text, sheet names, headers, text boxes, and the
+// runs of text of links, drawings, formulas and validation prompts, of a BIFF8
 // (97-2003) or BIFF5 (5.0/95) workbook stream.
 std::string ExcelText(std::string_view workbook, std::string& out);
 // PowerPoint 97-2003: the text atoms and strings of the "PowerPoint Document" stream.

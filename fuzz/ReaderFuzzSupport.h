@@ -1,6 +1,8 @@
 #pragma once
 // What every ravelin-extract reader must give back, whatever its input.
 #include "AddressMatcher.h"
+#include "DocumentReader.h"
+#include "FormatReader.h"
 #include "UnitResult.h"
 
 #include <cstdlib>
@@ -22,6 +24,26 @@ inline void CheckResult(const UnitResult& r) {
     for (const UnitResult::Message& m : r.messages)
         if (m.text.empty())
             std::abort();
+}
+
+// One document of the given kind read whole by `read` from memory, with a small member
+// limit; whatever it meets, its document ends and its result holds.
+inline void ReadDocument(documents::FormatReader read, std::string_view bytes, documents::DocumentKind kind) {
+    AddressScanner scanner(4096, true);
+    documents::ReadLimits limits;
+    limits.maxMemberSize = std::uint64_t{4} << 20;
+    documents::DocumentReader reader(scanner, limits);
+    UnitResult out;
+    const std::string name = "d";
+    try {
+        documents::MemorySource source(bytes);
+        read(reader, out, {name, {}, source, kind, 0});
+    } catch (const documents::ReadError&) {
+    } catch (const documents::SourceError&) {
+    }
+    if (scanner.active())
+        std::abort();
+    CheckResult(out);
 }
 
 } // namespace ravelin::fuzz

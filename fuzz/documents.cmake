@@ -1,4 +1,5 @@
-# The format readers of ravelin-extract: archives, mail, and the office-document XML text.
+# The format readers of ravelin-extract: archives, mail, the office-document XML text, PDF
+# and OLE2 documents.
 if(TARGET ravelin_documents)
   ravelin_add_fuzzer(fuzz_office_xml SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_office_xml.cpp LIBS ravelin_documents)
   if(TARGET ravelin_libarchive)
@@ -6,5 +7,11 @@ if(TARGET ravelin_documents)
   endif()
   if(TARGET ravelin_gmime)
     ravelin_add_fuzzer(fuzz_mail SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_mail.cpp LIBS ravelin_documents)
+  endif()
+  if(TARGET ravelin_poppler)
+    ravelin_add_fuzzer(fuzz_pdf SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_pdf.cpp LIBS ravelin_documents)
+  endif()
+  if(TARGET ravelin_gsf)
+    ravelin_add_fuzzer(fuzz_ole2 SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_ole2.cpp LIBS ravelin_documents)
   endif()
 endif()
