@@ -78,7 +78,20 @@ private:
     ByteSource& rest_;
 };
 
-enum class DocumentKind { Plain, Utf16LE, Utf16BE, Rtf, Compressed, Zip, Tar, Office, Mail, Mailbox, Pdf, Ole2 };
+enum class DocumentKind {
+    Plain,
+    Utf16LE,
+    Utf16BE,
+    Rtf,
+    Compressed,
+    Zip,
+    Tar,
+    Office,
+    Mail,
+    Mailbox,
+    Pdf,
+    Ole2
+};
 
 // What a document is, by its first bytes (a few KiB) and, for office documents and
 // mail, its name.

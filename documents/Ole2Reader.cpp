@@ -6,6 +6,7 @@
 #include "FormatReader.h"
 
 #ifdef RAVELIN_HAVE_GSF
+#include "GObjectPtr.h"
 #include "Ole2Text.h"
 
 #include <gsf/gsf-infile-msole.h>
@@ -13,6 +14,7 @@
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-utils.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,19 +32,22 @@ void ReadOle2(DocumentReader&, UnitResult&, const Document&) {
 
 namespace {
 
-template <class T> struct Unref {
-    void operator()(T* p) const {
-        if (p)
-            g_object_unref(p);
-    }
-};
-template <class T> using GPtr = std::unique_ptr<T, Unref<T>>;
-
 constexpr int kMaxStorageDepth = 32;
 
 // Every entry of a compound file is a GsfInfile; a stream is one without children.
 bool isStorage(GsfInput* input) {
     return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0;
+}
+
+// visit(child, name) for each entry of a storage.
+template <class Visit> void forEachChild(GsfInfile* storage, Visit visit) {
+    const int n = gsf_infile_num_children(storage);
+    for (int i = 0; i < n; ++i) {
+        GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)};
+        const char* name = gsf_infile_name_by_index(storage, i);
+        if (child && name)
+            visit(child, std::string_view(name));
+    }
 }
 
 // libgsf reports what it finds broken in a container (a stream past the file's end, a
@@ -108,13 +113,7 @@ public:
     // An Outlook message: its properties, its recipients' and its attachments'.
     void message(GsfInfile* storage, int depth) {
         const int codePage = messageCodePage(storage);
-        const int n = gsf_infile_num_children(storage);
-        for (int i = 0; i < n; ++i) {
-            GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)};
-            const char* childName = gsf_infile_name_by_index(storage, i);
-            if (!child || !childName)
-                continue;
-            const std::string_view cn(childName);
+        forEachChild(storage, [&](GPtr<GsfInput>& child, std::string_view cn) {
             if (cn.starts_with("__attach_version1.0_") && isStorage(child.get())) {
                 attachment(GSF_INFILE(child.get()), codePage, depth);
             } else if (cn.starts_with("__recip_version1.0_") && isStorage(child.get())) {
@@ -126,7 +125,7 @@ public:
             } else {
                 other(child.get(), depth + 1);
             }
-        }
+        });
     }
 
 private:
@@ -172,17 +171,10 @@ private:
 
     // Every stream and storage of `storage` but the named ones, read for their runs of text.
     void others(GsfInfile* storage, std::initializer_list<std::string_view> known, int depth) {
-        const int n = gsf_infile_num_children(storage);
-        for (int i = 0; i < n; ++i) {
-            const char* childName = gsf_infile_name_by_index(storage, i);
-            bool skip = false;
-            for (std::string_view k : known)
-                skip = skip || (childName && k == childName);
-            if (skip)
-                continue;
-            if (GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)})
+        forEachChild(storage, [&](GPtr<GsfInput>& child, std::string_view name) {
+            if (std::find(known.begin(), known.end(), name) == known.end())
                 other(child.get(), depth + 1);
-        }
+        });
     }
 
     void other(GsfInput* child, int depth) {
@@ -235,13 +227,7 @@ private:
     }
 
     void properties(GsfInfile* storage, int codePage, Attachment* attachment, int depth) {
-        const int n = gsf_infile_num_children(storage);
-        for (int i = 0; i < n; ++i) {
-            GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)};
-            const char* childName = gsf_infile_name_by_index(storage, i);
-            if (!child || !childName)
-                continue;
-            const std::string_view cn(childName);
+        forEachChild(storage, [&](GPtr<GsfInput>& child, std::string_view cn) {
             if (attachment && cn.starts_with("__substg1.0_3701000D") && isStorage(child.get())) {
                 attachment->message.reset(GSF_INFILE(child.release()));
             } else if (isStorage(child.get())) {
@@ -249,7 +235,7 @@ private:
             } else {
                 property(child.get(), cn, codePage, attachment);
             }
-        }
+        });
     }
 
     void attachment(GsfInfile* storage, int codePage, int depth) {

@@ -1,4 +1,5 @@
 #include "Ole2Text.h"
+#include "DocumentReader.h"
 
 #ifdef RAVELIN_HAVE_GSF
 #include <glib.h>
@@ -21,21 +22,7 @@ std::uint32_t u32(std::string_view b, std::size_t at) {
 }
 
 void put(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(c, out);
 }
 
 // Windows-1252's letters at 0x80-0x9F; the rest of its upper half is Latin-1.

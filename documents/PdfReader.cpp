@@ -6,6 +6,8 @@
 #include "FormatReader.h"
 
 #ifdef RAVELIN_HAVE_POPPLER
+#include "GObjectPtr.h"
+
 #include <poppler.h>
 
 #include <memory>
@@ -24,17 +26,7 @@ void ReadPdf(DocumentReader&, UnitResult&, const Document&) {
 
 namespace {
 
-struct GFree {
-    void operator()(void* p) const { g_free(p); }
-};
-using GString = std::unique_ptr<char, GFree>;
-template <class T> struct Unref {
-    void operator()(T* p) const {
-        if (p)
-            g_object_unref(p);
-    }
-};
-template <class T> using GPtr = std::unique_ptr<T, Unref<T>>;
+using GString = GOwnedString;
 
 // poppler reports what it met while reading (a broken cross-reference table it rebuilt,
 // a cut stream) through GLib's log, on the thread that reads; each thread's reading
