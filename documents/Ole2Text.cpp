@@ -92,8 +92,15 @@ public:
             return 0;
         return static_cast<unsigned char>(parts_[part_][pos_++]);
     }
-    std::uint32_t u16() { return byte() | byte() << 8; }
-    std::uint32_t u32() { return u16() | u16() << 16; }
+    // Read in order: the operands of one expression may be evaluated in any.
+    std::uint32_t u16() {
+        const std::uint32_t low = byte();
+        return low | byte() << 8;
+    }
+    std::uint32_t u32() {
+        const std::uint32_t low = u16();
+        return low | u16() << 16;
+    }
     void skip(std::uint64_t n) {
         while (n > 0 && !atEnd()) {
             const std::uint64_t step = std::min<std::uint64_t>(n, parts_[part_].size() - pos_);
