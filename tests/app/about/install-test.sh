@@ -17,7 +17,7 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 || { c
 
 # The exact file list: a missing file is a broken install, an unexpected one is
 # something the package should not ship.
-expected=(bin/ravelin lib/ravelin/ravelin share/applications/ravelin.desktop)
+expected=(bin/ravelin lib/ravelin/ravelin share/applications/ravelin.desktop share/doc/ravelin/copyright)
 [ "$have_help" = ON ] && expected+=(lib/ravelin/Help.chm)
 if [ "$have_icons" = ON ]; then
   for size in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/ravelin.png"); done
@@ -27,6 +27,8 @@ fi
 for m in "${modules[@]}"; do expected+=("lib/ravelin/$m.so"); done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) ||
   fail "installed files differ from the expected list (< expected, > installed)"
+
+grep -q '^License: GPL-3.0-or-later' "$prefix/share/doc/ravelin/copyright" || fail "copyright file without the licence"
 
 # bin/ravelin leads to the program in its private folder, where the help lies.
 [ "$(readlink -f "$prefix/bin/ravelin")" = "$(readlink -f "$prefix/lib/ravelin/ravelin")" ] ||
