@@ -59,6 +59,16 @@ if [ "$have_extract" = ON ]; then
       printf '{\\rtf1\\ansi c@rt\\u102?.example}' >"$work/r.rtf"
       out=$("$prefix/bin/ravelin-extract" "$work/r.rtf") || fail "ravelin-extract on a .rtf exited with $?"
       [ "$out" = c@rtf.example ] || fail "ravelin-extract read '$out' from a .rtf" ;;
+    ravelin-extract-pdf)
+      seeds=$(cd "$(dirname "$0")/../../../fuzz/corpus" && pwd)
+      out=$("$prefix/bin/ravelin-extract" "$seeds/fuzz_pdf/links.pdf" | tr '\n' ' ') || fail "ravelin-extract on a .pdf exited with $?"
+      [ "$out" = "us@example.org hyphen@split.example link@seed.example title@seed.example " ] ||
+        fail "ravelin-extract read '$out' from a .pdf" ;;
+    ravelin-extract-ole2)
+      seeds=$(cd "$(dirname "$0")/../../../fuzz/corpus" && pwd)
+      tail -c +2 "$seeds/fuzz_ole2/word.doc" >"$work/w.doc" # the fuzz seed's first byte chooses its walk
+      out=$("$prefix/bin/ravelin-extract" "$work/w.doc") || fail "ravelin-extract on a .doc exited with $?"
+      [ "$out" = word.seed@doc.example ] || fail "ravelin-extract read '$out' from a .doc" ;;
     *) fail "unknown module $m" ;;
     esac
   done
