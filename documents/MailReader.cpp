@@ -33,7 +33,9 @@ struct Attachment {
     std::string bytes;
 };
 
-// The parser's findings that mean part of the input was skipped or cut.
+// What the parser found it could not make sense of. The text of such a structure is
+// still read (a multipart's lost parts land in its prologue or epilogue, which are read
+// as text); the finding names it on standard error.
 struct Faults {
     std::string first;
     static void onWarning(gint64 offset, GMimeParserWarning code, const gchar* item, gpointer data) {
@@ -51,12 +53,6 @@ struct Faults {
         case GMIME_CRIT_INVALID_HEADER_NAME:
             what = "invalid header name";
             break;
-        case GMIME_CRIT_CONFLICTING_HEADER:
-            what = "conflicting headers";
-            break;
-        case GMIME_CRIT_CONFLICTING_PARAMETER:
-            what = "conflicting header parameters";
-            break;
         case GMIME_CRIT_MULTIPART_WITHOUT_BOUNDARY:
             what = "a multipart without a boundary";
             break;
@@ -67,23 +63,39 @@ struct Faults {
             what = "a part without headers or content";
             break;
         default:
-            return; // common in real mail and harmless to the text
-        }
-        auto* faults = static_cast<Faults*>(data);
-        if (!faults->first.empty())
+            // Repeated or conflicting headers and the like: every header is in the
+            // header list, and read from there.
             return;
-        faults->first = "broken MIME: " + std::string(what);
-        if (item && *item)
-            faults->first += " (" + std::string(item).substr(0, 80) + ")";
+        }
+        static_cast<Faults*>(data)->note(what, item, offset);
+    }
+
+    void note(const std::string& what, const gchar* item, gint64 offset) {
+        if (!first.empty())
+            return;
+        first = "broken MIME: " + what;
+        if (item && *item) {
+            std::string shown = std::string(item).substr(0, 80);
+            for (char& c : shown)
+                c = c >= 0 && c < ' ' ? ' ' : c;
+            first += " (" + shown + ")";
+        }
         if (offset >= 0)
-            faults->first += " at byte " + std::to_string(offset);
+            first += " at byte " + std::to_string(offset);
     }
 };
 
 class MailText {
 public:
+    // A multipart deeper than this is read as the text of its bytes: the parts below
+    // are then not decoded, but nothing of them is lost.
+    static constexpr int kMaxNesting = 64;
+
     std::string text;
     std::vector<Attachment> attachments;
+    Faults& faults;
+
+    explicit MailText(Faults& f) : faults(f) {}
 
     void headers(GMimeObject* object) {
         GMimeHeaderList* list = g_mime_object_get_header_list(object);
@@ -101,13 +113,25 @@ public:
     }
 
     void part(GMimeObject* object, int depth) {
-        if (depth > 64)
+        if (depth > kMaxNesting) {
+            faults.note("parts nested more than " + std::to_string(kMaxNesting) + " deep", nullptr, -1);
+            char* raw = g_mime_object_to_string(object, nullptr);
+            text += raw ? raw : "";
+            text += '\n';
+            g_free(raw);
             return;
+        }
+        if (!GMIME_IS_MESSAGE(object))
+            headers(object);
         if (GMIME_IS_MULTIPART(object)) {
             auto* multipart = GMIME_MULTIPART(object);
+            // What stands outside the parts: a note to readers of old mail programs
+            // mostly, but also whatever the parser could not place in a part.
+            appendLine(g_mime_multipart_get_prologue(multipart));
             const int count = g_mime_multipart_get_count(multipart);
             for (int i = 0; i < count; ++i)
                 part(g_mime_multipart_get_part(multipart, i), depth + 1);
+            appendLine(g_mime_multipart_get_epilogue(multipart));
         } else if (GMIME_IS_MESSAGE_PART(object)) {
             if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object)))
                 message(inner, depth + 1);
@@ -123,6 +147,13 @@ public:
     }
 
 private:
+    void appendLine(const char* s) {
+        if (s && *s) {
+            text += s;
+            text += '\n';
+        }
+    }
+
     static std::string decoded(GMimePart* p) {
         GMimeDataWrapper* content = g_mime_part_get_content(p);
         if (!content)
@@ -176,7 +207,7 @@ void ReadMail(DocumentReader& reader, UnitResult& out, const Document& document)
     GMimeParserOptions* options = g_mime_parser_options_new();
     Faults faults;
     g_mime_parser_options_set_warning_callback(options, &Faults::onWarning, &faults);
-    MailText mail;
+    MailText mail(faults);
     std::size_t messages = 0;
     while (!g_mime_parser_eos(parser.get())) {
         GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
@@ -187,13 +218,24 @@ void ReadMail(DocumentReader& reader, UnitResult& out, const Document& document)
         if (!mailbox)
             break;
     }
+    const gint64 placed = g_mime_parser_tell(parser.get());
     g_mime_parser_options_free(options);
-    reader.scanText(out, name, mail.text);
-    if (messages == 0)
-        out.messages.push_back(
-            {Reason(name, mailbox ? "no message in the mailbox" : "not a mail message"), true});
-    else if (!faults.first.empty())
-        out.messages.push_back({Reason(name, faults.first), true});
+    if (messages == 0) {
+        // A message saved without its headers, or text that only looked like mail.
+        reader.scanText(out, name, bytes);
+        out.messages.push_back({Reason(name, "no mail headers; read as text"), false});
+    } else {
+        // Whatever follows the last message the parser made.
+        if (placed >= 0 && static_cast<std::size_t>(placed) < bytes.size() &&
+            bytes.find_first_not_of(" \t\r\n", static_cast<std::size_t>(placed)) != std::string::npos) {
+            faults.note("bytes after the last message, read as text", nullptr, placed);
+            mail.text.append(bytes, static_cast<std::size_t>(placed));
+        }
+        reader.scanText(out, name, mail.text);
+        if (!faults.first.empty())
+            out.messages.push_back(
+                {Reason(name, faults.first + "; what was not understood is read as text"), false});
+    }
     for (const Attachment& a : mail.attachments) {
         MemorySource source(a.bytes);
         reader.read(out, name + ":" + a.name, source, depth + 1);

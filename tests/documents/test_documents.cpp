@@ -274,3 +274,54 @@ TEST_F(Documents, MailAndMailboxesAreDecoded) {
 }
 
 #endif
+
+#ifdef RAVELIN_HAVE_GMIME
+
+// Mail the parser cannot make full sense of: everything is still read, and what was not
+// understood is named without calling the file unreadable.
+TEST_F(Documents, MailThatIsNotQuiteMimeIsReadWhole) {
+    const QByteArray head = "From: from@head.example\nSubject: s\nDate: Mon, 1 Jan 2024 00:00:00 +0000\n"
+                            "MIME-Version: 1.0\n";
+    QByteArray deep = "Content-Type: text/plain\n\ndeep@bottom.example\n";
+    for (int i = 0; i < 70; ++i)
+        deep = "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\n\n--b" +
+               QByteArray::number(i) + "\n" + deep + "--b" + QByteArray::number(i) + "--\n";
+    struct Case {
+        const char* name;
+        QByteArray mail;
+        QByteArray out;
+        const char* note; // on standard error, or nothing
+    };
+    const std::vector<Case> cases = {
+        {"headless.eml", "Send submissions to\n\tlist@body.example\n\nhello\n", "list@body.example\n",
+         "no mail headers; read as text"},
+        {"twice.eml", head + "To: one@to.example\nTo: two@to.example\n\nbody@after.example\n",
+         "from@head.example\none@to.example\ntwo@to.example\nbody@after.example\n", nullptr},
+        {"sameboundary.eml",
+         head + "Content-Type: multipart/mixed; boundary=\"X\"\n\n--X\n"
+                "Content-Type: multipart/alternative; boundary=\"X\"\n\n--X\nContent-Type: text/plain\n\n"
+                "inner@part.example\n--X--\n\n--X\nContent-Type: text/plain\n\nouter@part.example\n--X--\n",
+         "from@head.example\ninner@part.example\nouter@part.example\n", nullptr},
+        {"noparts.eml",
+         head + "Content-Type: multipart/alternative; boundary=\"never\"\n\nonly@preamble.example\n",
+         "from@head.example\nonly@preamble.example\n", "broken MIME: "},
+        {"params.eml",
+         head + "Content-Type: message/external-body; access-type=\"mail-server\";\n"
+                "\tserver=\"mailserv@params.example\"\n\nContent-Type: text/plain\n"
+                "Content-ID: <id@inner.example>\n\nget file\n",
+         "from@head.example\nmailserv@params.example\nid@inner.example\n", nullptr},
+        {"deep.eml", head + deep, "from@head.example\ndeep@bottom.example\n",
+         "broken MIME: parts nested more than 64 deep"},
+    };
+    for (const Case& c : cases) {
+        const QString path = file(c.name, c.mail);
+        const Outcome r = extract({path});
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.exitCode, 0) << c.name;
+        if (c.note) {
+            EXPECT_TRUE(r.err.contains((path + ": " + c.note).toUtf8())) << c.name << r.err.toStdString();
+        }
+    }
+}
+
+#endif
