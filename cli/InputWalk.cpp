@@ -256,6 +256,19 @@ void WalkInputs(const std::vector<std::string>& operands, const WalkOptions& opt
     walk(top, nullptr, options, sink);
 }
 
+bool MemberWanted(const std::vector<std::string>& include, const std::vector<std::string>& exclude,
+                  std::string_view path) {
+    auto any = [](const std::vector<std::string>& globs, std::string_view name) {
+        return std::any_of(globs.begin(), globs.end(),
+                           [&](const std::string& g) { return GlobMatch(g, name); });
+    };
+    std::string_view name = path;
+    for (std::size_t slash; (slash = name.find('/')) != std::string_view::npos; name.remove_prefix(slash + 1))
+        if (slash > 0 && any(exclude, name.substr(0, slash)))
+            return false;
+    return !any(exclude, name) && (include.empty() || any(include, name));
+}
+
 bool GlobMatch(std::string_view pattern, std::string_view name) {
     // Iterative with one saved star: linear in practice, never exponential.
     std::size_t p = 0;

@@ -75,6 +75,10 @@ void WalkInputs(const std::vector<std::string>& operands, const WalkOptions& opt
 
 // Shell-style pattern: "*", "?", "[...]" (with "!" or "^" to negate and ranges), "\" quotes.
 bool GlobMatch(std::string_view pattern, std::string_view name);
+// Whether --include and --exclude let a member of an archive be read, by its path
+// inside the archive: as a file in folders of those names.
+bool MemberWanted(const std::vector<std::string>& include, const std::vector<std::string>& exclude,
+                  std::string_view path);
 
 // `bytes` with every byte that is not part of valid UTF-8 written as \xHH.
 std::string ShownName(std::string_view bytes, bool* valid = nullptr);

@@ -56,6 +56,11 @@ public:
         : scanner_(options.block, options.needsPositions(), options.countsOnly()),
           reader_(scanner_, ReadLimits{options.maxMemberSize, options.maxRatio}), chunk_(chunk) {
         reader_.setReadAhead(readAhead);
+        if (!options.include.empty() || !options.exclude.empty())
+            reader_.setMemberFilter(
+                [include = options.include, exclude = options.exclude](std::string_view path) {
+                    return MemberWanted(include, exclude, path);
+                });
     }
 
     // Reads a whole input, or one part of a large file. With `split` set, a plain-text

@@ -72,11 +72,27 @@ std::string sizeText(std::uint64_t n) {
     return std::to_string(n) + " bytes";
 }
 
+// A member past --max-member-size or --max-ratio: it alone is left out, the archive
+// records where the next one starts.
+class MemberLimit : public SourceError {
+public:
+    using SourceError::SourceError;
+};
+
+// A member past the limits inside an archive that is itself a member: the member of
+// the top-level input that holds it is given up whole, with one message, since an
+// archive of archives past the limits is seldom anything but a trap.
+class SubtreeLimit : public SourceError {
+public:
+    using SourceError::SourceError;
+};
+
 // One member's data, counted against the limits as it expands.
 class MemberSource : public ByteSource {
 public:
-    MemberSource(archive* a, Client& client, const ReadLimits& limits)
-        : a_(a), client_(client), limits_(limits), rawStart_(archive_filter_bytes(a, -1)) {}
+    MemberSource(archive* a, Client& client, DocumentReader& reader)
+        : a_(a), client_(client), reader_(reader), limits_(reader.limits()),
+          rawStart_(archive_filter_bytes(a, -1)) {}
 
     std::size_t read(char* to, std::size_t n) override {
         const la_ssize_t got = archive_read_data(a_, to, n);
@@ -86,21 +102,24 @@ public:
             throw SourceError("damaged data: " + describe(a_));
         }
         expanded_ += static_cast<std::uint64_t>(got);
+        reader_.spend(static_cast<std::uint64_t>(got));
         if (expanded_ > limits_.maxMemberSize)
-            throw SourceError("expands past " + sizeText(limits_.maxMemberSize) +
-                              " (--max-member-size); the rest of the archive is not read");
+            throw MemberLimit("expands past " + sizeText(limits_.maxMemberSize) + " (--max-member-size)");
         const auto raw =
             static_cast<double>(std::max<la_int64_t>(archive_filter_bytes(a_, -1) - rawStart_, 1));
         if (expanded_ > limits_.ratioFloor && static_cast<double>(expanded_) > limits_.maxRatio * raw)
-            throw SourceError(
-                "expands more than " + std::to_string(static_cast<long long>(limits_.maxRatio)) +
-                " times its compressed size (--max-ratio); the rest of the archive is not read");
+            throw MemberLimit("expands more than " +
+                              std::to_string(static_cast<long long>(limits_.maxRatio)) +
+                              " times its compressed size (--max-ratio)");
         return static_cast<std::size_t>(got);
     }
+
+    std::uint64_t expanded() const { return expanded_; }
 
 private:
     archive* a_;
     Client& client_;
+    DocumentReader& reader_;
     const ReadLimits& limits_;
     la_int64_t rawStart_;
     std::uint64_t expanded_ = 0;
@@ -218,91 +237,242 @@ std::string memberPath(archive_entry* entry) {
     return path ? path : "";
 }
 
-bool isXmlPart(std::string_view path) {
-    return path.ends_with(".xml") || path.ends_with(".rels");
+// The members of an office document that hold its text, or may: its XML, less what
+// is configuration, settings, a list of the package's parts or a picture's preview.
+bool isTextPart(std::string_view path) {
+    if (!path.ends_with(".xml") && !path.ends_with(".rels"))
+        return false;
+    for (std::string_view folder : {"Configurations2/", "META-INF/", "Thumbnails/"})
+        if (path.starts_with(folder))
+            return false;
+    const std::string_view base = path.substr(path.rfind('/') + 1);
+    for (std::string_view name : {"settings.xml", "webSettings.xml", "fontTable.xml", "[Content_Types].xml"})
+        if (base == name)
+            return false;
+    return true;
 }
 
-void readArchive(DocumentReader& reader, UnitResult& out, const std::string& name, ByteSource& source,
-                 int depth, bool office) {
-    std::unique_ptr<archive, ArchiveFree> handle(archive_read_new());
-    archive* const a = handle.get();
+// Remembers the first bytes a stream gave, so that an archive that turns out to be
+// none can be read again from the start as text.
+class RecordedSource : public ByteSource {
+public:
+    explicit RecordedSource(ByteSource& inner) : inner_(inner) {}
+    std::size_t read(char* to, std::size_t n) override {
+        const std::size_t got = inner_.read(to, n);
+        if (recorded_.size() + got <= kLimit)
+            recorded_.append(to, got);
+        else
+            overflowed_ = true;
+        return got;
+    }
+    bool seekable() const override { return inner_.seekable(); }
+    std::int64_t seek(std::int64_t offset, int whence) override { return inner_.seek(offset, whence); }
+    // All it gave, then the rest of the stream; null if too much was given to keep.
+    std::unique_ptr<ByteSource> again() {
+        if (inner_.seekable() && inner_.seek(0, SEEK_SET) == 0)
+            return std::make_unique<ReplaySource>(std::string_view(), inner_);
+        if (overflowed_)
+            return nullptr;
+        return std::make_unique<ReplaySource>(recorded_, inner_);
+    }
+
+private:
+    static constexpr std::size_t kLimit = std::size_t{1} << 20;
+    ByteSource& inner_;
+    std::string recorded_;
+    bool overflowed_ = false;
+};
+
+enum class Outcome {
+    Read,
+    NotAnArchive, // nothing read: no compressed stream or archive could be made out
+    EmptyTar,     // a compressed stream that begins like the end of a tar archive
+};
+
+// How reading an archive went wrong before anything was read from it.
+struct Unreadable {
+    Outcome outcome;
+    std::string why;
+    bool compressed; // a compressed stream was made out, and is what is damaged
+};
+
+class ArchiveRead {
+public:
+    ArchiveRead(DocumentReader& reader, UnitResult& out, const Document& document, bool rawOnly)
+        : reader_(reader), out_(out), name_(document.name), depth_(document.depth),
+          office_(document.kind == DocumentKind::Office), kind_(document.kind), rawOnly_(rawOnly) {}
+
+    Unreadable run(ByteSource& source);
+
+private:
+    void openFormats(archive* a) const;
+    void member(archive* a, Client& client, archive_entry* entry, bool bare);
+    void officeMember(MemberSource& data, const std::string& memberName);
+    void skipRest(archive* a, archive_entry* entry, std::uint64_t read);
+
+    DocumentReader& reader_;
+    UnitResult& out_;
+    const std::string& name_;
+    int depth_;
+    bool office_;
+    DocumentKind kind_;
+    bool rawOnly_;
+    bool stop_ = false;
+    std::unique_ptr<DocumentText> officeText_;
+    std::string buffer_;
+};
+
+void ArchiveRead::openFormats(archive* a) const {
     // Only filters built into the library: none that runs another program.
     archive_read_support_filter_gzip(a);
     archive_read_support_filter_bzip2(a);
     archive_read_support_filter_xz(a);
     archive_read_support_filter_lzma(a);
     archive_read_support_filter_zstd(a);
-    archive_read_support_format_zip(a);
-    archive_read_support_format_tar(a);
-    archive_read_support_format_gnutar(a);
-    archive_read_support_format_empty(a);
+    if (!rawOnly_) {
+        archive_read_support_format_zip(a);
+        archive_read_support_format_tar(a);
+        archive_read_support_format_gnutar(a);
+        archive_read_support_format_empty(a);
+    }
     archive_read_support_format_raw(a);
+}
+
+Unreadable ArchiveRead::run(ByteSource& source) {
+    std::unique_ptr<archive, ArchiveFree> handle(archive_read_new());
+    archive* const a = handle.get();
+    openFormats(a);
     Client client{source};
     archive_read_set_callback_data(a, &client);
     archive_read_set_read_callback(a, readCallback);
     if (source.seekable())
         archive_read_set_seek_callback(a, seekCallback);
-    auto failed = [&](const std::string& what) {
+    auto fault = [&](std::string what) {
         if (client.failure)
             std::rethrow_exception(client.failure);
-        throw ReadError(what + describe(a));
+        return what + describe(a);
     };
+    // A compressed stream that cannot be opened is damaged; an archive, or what only
+    // began like one, loses nothing when read as text.
     if (archive_read_open1(a) != ARCHIVE_OK)
-        failed("not a readable archive: ");
-
-    std::string officeText;
-    // An office document is one document, whatever happens to its members.
-    struct OfficeScan {
-        DocumentReader& reader;
-        UnitResult& out;
-        const std::string& name;
-        const std::string& text;
-        bool office;
-        ~OfficeScan() {
-            if (office)
-                reader.scanText(out, name, text);
-        }
-    } officeScan{reader, out, name, officeText, office};
-
-    for (;;) {
+        return {Outcome::NotAnArchive, fault("not a readable archive: "), kind_ == DocumentKind::Compressed};
+    const bool compressed = archive_filter_count(a) > 1;
+    if (office_)
+        officeText_ = std::make_unique<DocumentText>(reader_, out_, name_);
+    for (bool first = true;; first = false) {
         archive_entry* entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
-        if (r == ARCHIVE_EOF)
+        if (r == ARCHIVE_EOF) {
+            if (first && compressed && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR)
+                return {Outcome::EmptyTar, {}, true};
             break;
-        if (r < ARCHIVE_WARN)
-            failed("damaged archive: ");
+        }
+        if (r < ARCHIVE_WARN) {
+            if (first && !office_)
+                return {Outcome::NotAnArchive, fault("not a readable archive: "), compressed};
+            out_.messages.push_back({Reason(name_, fault("damaged archive: ")), true});
+            break;
+        }
+        // The raw format takes whatever no other does: without a compressed stream
+        // around it, the document only began like one.
+        if (first && archive_format(a) == ARCHIVE_FORMAT_RAW && !compressed)
+            return {Outcome::NotAnArchive, "not a compressed file or archive", false};
         if (archive_entry_filetype(entry) != AE_IFREG)
             continue;
-        const std::string member = memberPath(entry);
-        // A compressed file that is no archive is the document itself.
-        const bool bare = archive_format(a) == ARCHIVE_FORMAT_RAW;
-        const std::string memberName = bare ? name : name + ":" + member;
-        MemberSource data(a, client, reader.limits());
-        // A large member, or a compressed file whose size is not known, is expanded on
-        // a thread of its own while its text is scanned.
-        const bool large = bare || !archive_entry_size_is_set(entry) || archive_entry_size(entry) > (4 << 20);
-        try {
-            if (!office && large && reader.readAhead()) {
-                ReadAhead ahead(data);
-                reader.read(out, memberName, ahead, depth + 1);
-            } else if (!office) {
-                reader.read(out, memberName, data, depth + 1);
-            } else if (isXmlPart(member)) {
-                const std::string xml = reader.readAll(data, {});
-                officeText += '\n';
-                const std::string fault = AppendOfficeXmlText(xml, officeText);
-                if (!fault.empty())
-                    out.messages.push_back({Reason(memberName, "damaged XML: " + fault), true});
-            }
-        } catch (const SourceError& e) {
-            if (client.failure)
-                throw; // the archive's own source: its owner reports it
-            out.messages.push_back({Reason(memberName, e.what()), true});
-            return;
-        } catch (const ReadError& e) {
-            out.messages.push_back({Reason(memberName, e.what()), true});
-        }
+        reader_.spend(0, 1);
+        member(a, client, entry, archive_format(a) == ARCHIVE_FORMAT_RAW);
+        if (stop_)
+            break;
     }
+    return {Outcome::Read, {}, compressed};
+}
+
+void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool bare) {
+    const std::string member = memberPath(entry);
+    // A compressed file that is no archive is the document itself.
+    const std::string memberName = bare ? name_ : name_ + ":" + member;
+    if (office_ ? !isTextPart(member) : !bare && !reader_.wanted(member)) {
+        skipRest(a, entry, 0);
+        return;
+    }
+    const ReadLimits& limits = reader_.limits();
+    if (archive_entry_size_is_set(entry) &&
+        static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxMemberSize) {
+        out_.messages.push_back({Reason(memberName, "larger than " + sizeText(limits.maxMemberSize) +
+                                                        " (--max-member-size); left out"),
+                                 true});
+        stop_ = bare;
+        skipRest(a, entry, 0);
+        return;
+    }
+    MemberSource data(a, client, reader_);
+    // A large member, or a compressed file whose size is not known, is expanded on a
+    // thread of its own while its text is scanned.
+    const bool large = bare || !archive_entry_size_is_set(entry) || archive_entry_size(entry) > (4 << 20);
+    try {
+        if (office_) {
+            officeMember(data, memberName);
+        } else if (large && reader_.readAhead()) {
+            ReadAhead ahead(data);
+            reader_.read(out_, memberName, ahead, depth_ + 1);
+        } else {
+            reader_.read(out_, memberName, data, depth_ + 1);
+        }
+    } catch (const SubtreeLimit& e) {
+        if (depth_ > 0)
+            throw;
+        out_.messages.push_back({Reason(memberName, std::string("left out whole: ") + e.what()), true});
+        skipRest(a, entry, data.expanded());
+    } catch (const MemberLimit& e) {
+        if (client.failure)
+            throw; // the member this archive is went past the limits: its owner says so
+        if (depth_ > 0 && !bare)
+            throw SubtreeLimit(Reason(memberName, e.what()));
+        out_.messages.push_back({Reason(memberName, std::string(e.what()) + "; left out"), true});
+        // The rest of a compressed file is all there is.
+        stop_ = bare;
+        if (!bare)
+            skipRest(a, entry, data.expanded());
+    } catch (const SourceError& e) {
+        if (client.failure)
+            throw; // the archive's own source: its owner reports it
+        out_.messages.push_back({Reason(memberName, e.what()), true});
+        stop_ = true;
+    } catch (const ReadError& e) {
+        out_.messages.push_back({Reason(memberName, e.what()), true});
+    }
+}
+
+void ArchiveRead::officeMember(MemberSource& data, const std::string& memberName) {
+    OfficeXmlText xml([this](std::string_view text) { officeText_->feed(text); });
+    officeText_->feed("\n");
+    buffer_.resize(kReadSize);
+    while (const std::size_t n = data.read(buffer_.data(), buffer_.size()))
+        xml.feed(std::string_view(buffer_.data(), n));
+    const std::string fault = xml.finish();
+    if (!fault.empty())
+        out_.messages.push_back(
+            {Reason(memberName, "damaged XML: " + fault + "; the text before it is read"), true});
+}
+
+// Going past the rest of a member in a compressed stream means expanding it: that
+// counts against the input's budget, so that members left out cannot cost unbounded
+// time either. A zip archive, or a tar file on disk, goes past without reading.
+void ArchiveRead::skipRest(archive* a, archive_entry* entry, std::uint64_t read) {
+    if (archive_filter_count(a) <= 1 ||
+        (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP ||
+        !archive_entry_size_is_set(entry))
+        return;
+    const auto size = static_cast<std::uint64_t>(archive_entry_size(entry));
+    if (size > read)
+        reader_.spend(size - read);
+}
+
+void readAsText(DocumentReader& reader, UnitResult& out, const std::string& name, ByteSource& source) {
+    DocumentText text(reader, out, name);
+    std::string buffer(kReadSize, '\0');
+    while (const std::size_t n = source.read(buffer.data(), buffer.size()))
+        text.feed(std::string_view(buffer.data(), n));
 }
 
 } // namespace
@@ -310,17 +480,33 @@ void readArchive(DocumentReader& reader, UnitResult& out, const std::string& nam
 void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& document) {
     const bool office = document.kind == DocumentKind::Office;
     ByteSource& source = document.rest;
+    std::string bytes;
+    std::unique_ptr<ByteSource> whole;
     if (source.seekable() && source.seek(0, SEEK_SET) == 0) {
-        readArchive(reader, out, document.name, source, document.depth, office);
+        whole = std::make_unique<ReplaySource>(std::string_view(), source);
     } else if (document.kind == DocumentKind::Zip || office) {
         // A zip archive is read from its directory at the end.
-        const std::string bytes = reader.readAll(source, document.head);
-        MemorySource memory(bytes);
-        readArchive(reader, out, document.name, memory, document.depth, office);
+        bytes = reader.readAll(source, document.head);
+        whole = std::make_unique<MemorySource>(bytes);
     } else {
-        ReplaySource replay(document.head, source);
-        readArchive(reader, out, document.name, replay, document.depth, office);
+        whole = std::make_unique<ReplaySource>(document.head, source);
     }
+    RecordedSource recorded(source.seekable() ? source : *whole);
+    const Unreadable first = ArchiveRead(reader, out, document, false).run(recorded);
+    if (first.outcome == Outcome::Read)
+        return;
+    const std::unique_ptr<ByteSource> again = recorded.again();
+    if (!again)
+        throw ReadError(first.why + "; too much was read to read it again as text");
+    if (first.outcome == Outcome::EmptyTar) {
+        // What looked like the end of a tar archive is the text's first bytes: zeros.
+        ArchiveRead(reader, out, document, true).run(*again);
+        return;
+    }
+    readAsText(reader, out, document.name, *again);
+    // Damage inside a compressed stream loses what it held; text that only began like
+    // an archive loses nothing.
+    out.messages.push_back({Reason(document.name, first.why + "; read as text"), first.compressed});
 }
 
 #endif

@@ -153,6 +153,23 @@ std::size_t ReplaySource::read(char* to, std::size_t n) {
     return rest_.read(to, n);
 }
 
+// The source of a top-level input, counting what it gives for the input's budget.
+class CountedSource : public ByteSource {
+public:
+    CountedSource(ByteSource& inner, DocumentReader& reader) : inner_(inner), raw_(reader.budget_.raw) {}
+    std::size_t read(char* to, std::size_t n) override {
+        const std::size_t got = inner_.read(to, n);
+        raw_ += got;
+        return got;
+    }
+    bool seekable() const override { return inner_.seekable(); }
+    std::int64_t seek(std::int64_t offset, int whence) override { return inner_.seek(offset, whence); }
+
+private:
+    ByteSource& inner_;
+    std::atomic<std::uint64_t>& raw_;
+};
+
 DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
     using std::string_view_literals::operator""sv;
     if (head.starts_with("\x1f\x8b"sv) ||
@@ -221,12 +238,39 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
     }
     const std::string head(buffer, got);
     try {
-        readKnown(out, name, source, head, kind, depth);
+        if (depth > 0) {
+            readKnown(out, name, source, head, kind, depth);
+            return;
+        }
+        budget_.raw = got;
+        budget_.expanded = 0;
+        budget_.members = 0;
+        CountedSource counted(source, *this);
+        readKnown(out, name, counted, head, kind, depth);
     } catch (const ReadError& e) {
         if (scanner_.active())
             scanner_.finish();
         out.messages.push_back({Reason(name, e.what()), true});
+    } catch (const BudgetError& e) {
+        if (depth > 0)
+            throw; // the top-level input is given up, not this document alone
+        if (scanner_.active())
+            scanner_.finish();
+        out.messages.push_back({Reason(name, e.what()), true});
     }
+}
+
+void DocumentReader::spend(std::uint64_t expanded, std::uint64_t members) {
+    const std::uint64_t allowed =
+        static_cast<std::uint64_t>(limits_.maxRatio * static_cast<double>(budget_.raw.load())) +
+        limits_.budgetFloor;
+    if ((budget_.expanded += expanded) > allowed)
+        throw BudgetError("given up: what it holds expands past " + std::to_string(allowed >> 20) +
+                          " MiB in all (--max-ratio times its size, and " +
+                          std::to_string(limits_.budgetFloor >> 20) + " MiB more); the rest is not read");
+    if ((budget_.members += members) > limits_.maxMembers)
+        throw BudgetError("given up: it holds more than " + std::to_string(limits_.maxMembers) +
+                          " members, archives inside it included; the rest is not read");
 }
 
 bool FormatSupported(Format format) {

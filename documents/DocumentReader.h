@@ -3,8 +3,10 @@
 #include "AddressScanner.h"
 #include "UnitResult.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +22,13 @@ public:
 // The bytes beneath a document failed (a disk error, a damaged compressed stream, a
 // member past the limits): whoever owns the source reports it and stops reading it.
 class SourceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A top-level input spent its budget (ReadLimits): it is given up whole, with one
+// message, whatever depth of the archives inside it found out.
+class BudgetError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -105,6 +114,10 @@ struct ReadLimits {
     // A member may always expand this far, whatever its compressed size: small files
     // of repeated text compress beyond any sensible ratio.
     std::uint64_t ratioFloor = std::uint64_t{1} << 20;
+    // What one top-level input may cost, all its archives and their members together:
+    // members, and bytes expanded (maxRatio times the input's size, plus budgetFloor).
+    std::uint64_t maxMembers = std::uint64_t{1} << 20;
+    std::uint64_t budgetFloor = std::uint64_t{64} << 20;
 };
 
 // Reads documents of every kind this build knows, and the documents inside them, into
@@ -128,6 +141,16 @@ public:
     void setReadAhead(bool on) { readAhead_ = on; }
     static constexpr int kMaxDepth = 8;
 
+    // Which members of archives are read, by their path inside the archive; none set:
+    // all of them.
+    using MemberFilter = std::function<bool(std::string_view path)>;
+    void setMemberFilter(MemberFilter filter) { memberFilter_ = std::move(filter); }
+    bool wanted(std::string_view member) const { return !memberFilter_ || memberFilter_(member); }
+
+    // The archive readers count what the top-level input costs; BudgetError once past
+    // the limits. Called from the thread expanding ahead too.
+    void spend(std::uint64_t expanded, std::uint64_t members = 0);
+
 private:
     void readKnown(UnitResult& out, const std::string& name, ByteSource& source, std::string_view head,
                    DocumentKind kind, int depth);
@@ -136,6 +159,14 @@ private:
     AddressScanner& scanner_;
     ReadLimits limits_;
     bool readAhead_ = false;
+    MemberFilter memberFilter_;
+    // The top-level input being read: its bytes read so far, and what it cost.
+    struct Budget {
+        std::atomic<std::uint64_t> raw{0};
+        std::atomic<std::uint64_t> expanded{0};
+        std::atomic<std::uint64_t> members{0};
+    } budget_;
+    friend class CountedSource;
 };
 
 // A document's text handed over in pieces, for readers that decode as they go; what was

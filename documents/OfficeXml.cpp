@@ -2,8 +2,6 @@
 
 #include <QXmlStreamReader>
 
-#include <array>
-
 namespace ravelin::documents {
 namespace {
 
@@ -22,13 +20,26 @@ void append(std::string& text, QStringView s) {
 
 } // namespace
 
-std::string AppendOfficeXmlText(std::string_view xml, std::string& text) {
-    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), static_cast<qsizetype>(xml.size())));
+struct OfficeXmlText::State {
+    std::function<void(std::string_view)> sink;
+    QXmlStreamReader reader;
+    std::string text; // what the XML read so far gave and the sink has not had
+    bool fed = false;
     // Whitespace between elements is layout of the XML file, except inside the
     // elements that hold text.
     int inText = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+
+    void drain() {
+        while (!reader.atEnd())
+            token(reader.readNext());
+        if (!text.empty()) {
+            sink(text);
+            text.clear();
+        }
+    }
+
+    void token(QXmlStreamReader::TokenType type) {
+        switch (type) {
         case QXmlStreamReader::StartElement: {
             const QStringView name = reader.name();
             const bool odf = reader.namespaceUri() == kOdfText;
@@ -69,9 +80,34 @@ std::string AppendOfficeXmlText(std::string_view xml, std::string& text) {
             break;
         }
     }
-    if (reader.hasError())
-        return reader.errorString().toStdString() + " (line " + std::to_string(reader.lineNumber()) + ")";
-    return {};
+};
+
+OfficeXmlText::OfficeXmlText(std::function<void(std::string_view)> sink) : state_(std::make_unique<State>()) {
+    state_->sink = std::move(sink);
+}
+
+OfficeXmlText::~OfficeXmlText() = default;
+
+void OfficeXmlText::feed(std::string_view xml) {
+    if (xml.empty())
+        return;
+    state_->fed = state_->fed || xml.find_first_not_of(" \t\r\n") != std::string_view::npos;
+    // The reader takes its own copy of the piece and lets it go once read.
+    state_->reader.addData(QByteArray(xml.data(), static_cast<qsizetype>(xml.size())));
+    state_->drain();
+}
+
+std::string OfficeXmlText::finish() {
+    QXmlStreamReader& reader = state_->reader;
+    if (!state_->fed || !reader.hasError())
+        return {};
+    return reader.errorString().toStdString() + " (line " + std::to_string(reader.lineNumber()) + ")";
+}
+
+std::string AppendOfficeXmlText(std::string_view xml, std::string& text) {
+    OfficeXmlText reader([&](std::string_view piece) { text += piece; });
+    reader.feed(xml);
+    return reader.finish();
 }
 
 } // namespace ravelin::documents

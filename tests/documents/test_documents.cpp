@@ -24,6 +24,11 @@ QByteArray pack(const char* format, const char* filter, const Members& members) 
     archive* a = archive_write_new();
     if (std::string_view(format) == "raw") {
         archive_write_set_format_raw(a);
+    } else if (std::string_view(format) == "zip-stored") {
+        // An OpenDocument's type stands uncompressed at its start, for those who tell
+        // a document by its first bytes.
+        archive_write_set_format_zip(a);
+        archive_write_set_format_option(a, "zip", "compression", "store");
     } else {
         archive_write_set_format_by_name(a, format);
     }
@@ -165,7 +170,8 @@ TEST_F(Documents, OfficeDocumentsGiveTheirText) {
 }
 
 // A damaged archive, a zip bomb and a member past the size limit are named with the
-// reason; what came before them and the other files are still read.
+// reason; what came before them, the members after one past the limits, and the other
+// files are still read.
 TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
     const QString good = file("good.txt", "good@one.org");
     QByteArray noise = "b@second.org ";
@@ -174,7 +180,6 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
     QByteArray damaged = pack("zip", nullptr, {{"a.txt", "a@first.org"}, {"b.txt", noise}});
     for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 40; ++i)
         damaged[i] = char(damaged[i] ^ 0x55);
-    // Not zeros: a compressed stream that begins with zeros reads as an empty tar archive.
     const QByteArray repeated(8 << 20, 'q');
     struct Case {
         QString path;
@@ -191,16 +196,20 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
         {file("bomb.zip",
               pack("zip", nullptr, {{"a.txt", "a@first.org"}, {"zeros", repeated}, {"c.txt", "c@c.cc"}})),
          {},
-         "a@first.org\n",
+         "a@first.org\nc@c.cc\n",
          "bomb.zip:zeros: expands more than 100 times its compressed size"},
         {file("bomb.tgz", pack("ustar", "gzip", {{"zeros", repeated}, {"c.txt", "c@c.cc"}})),
          {},
-         "",
+         "c@c.cc\n",
          "bomb.tgz:zeros: expands more than 100 times its compressed size"},
         {file("big.gz", pack("raw", "gzip", {{"d", repeated}})),
          {"--max-member-size=1M", "--max-ratio=100000"},
          "",
          "big.gz: expands past 1 MiB (--max-member-size)"},
+        {file("big.tar", pack("ustar", nullptr, {{"big", repeated}, {"c.txt", "c@c.cc"}})),
+         {"--max-member-size=1M"},
+         "c@c.cc\n",
+         "big.tar:big: larger than 1 MiB (--max-member-size); left out"},
     };
     for (const Case& c : cases) {
         const Outcome r = extract(c.options + QStringList{c.path, good});
@@ -210,6 +219,110 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
     }
     // Raised limits let the bomb through.
     EXPECT_EQ(extract({"--max-ratio=100000", cases[2].path}).out, "a@first.org\nc@c.cc\n");
+}
+
+// What only begins like a compressed file or an archive is text; a compressed stream
+// whose text begins with zeros (as a tar archive ends) is text too; an office document
+// with an empty settings member is whole, and one whose text breaks off keeps the text
+// before the break. Read from a file and from a stream alike.
+TEST_F(Documents, WhatIsNotQuiteAnArchiveLosesNothing) {
+    const QByteArray text = "said addr@false.start\n";
+    const QByteArray odfType = "application/vnd.oasis.opendocument.text";
+    const QByteArray content =
+        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>
+<text:p>odt@body.org</text:p><text:p>second@para.org</text:p></office:text></office:body></office:document-content>)";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray out;
+        int exitCode;
+        const char* err; // on standard error after the name, or nothing at all
+    };
+    const std::vector<Case> cases = {
+        {"a.gz", "\x1f\x8b" + text, "addr@false.start\n", 0,
+         ": not a compressed file or archive; read as text"},
+        {"a.bz2", "BZh9" + text, "addr@false.start\n", 0, ": not a compressed file or archive; read as text"},
+        {"a.zip", "PK\x03\x04" + text, "addr@false.start\n", 0, ": not a readable archive: "},
+        {"zeros.gz", pack("raw", "gzip", {{"d", QByteArray(4096, '\0') + text}}), "addr@false.start\n", 0,
+         nullptr},
+        {"zeros.tar.xz", pack("raw", "xz", {{"d", QByteArray(100000, '\0') + text}}), "addr@false.start\n", 0,
+         nullptr},
+        {"settings.odt",
+         pack("zip-stored", nullptr,
+              {{"mimetype", odfType},
+               {"content.xml", content},
+               {"Configurations2/accelerator/current.xml", ""},
+               {"settings.xml", "<office:document-settings"},
+               {"styles.xml", ""}}),
+         "odt@body.org\nsecond@para.org\n", 0, nullptr},
+        {"cut.odt",
+         pack("zip-stored", nullptr,
+              {{"mimetype", odfType}, {"content.xml", content.left(content.indexOf("second"))}}),
+         "odt@body.org\n", 2, ":content.xml: damaged XML: "},
+    };
+    for (const Case& c : cases) {
+        const QString path = file(c.name, c.bytes);
+        for (const bool stream : {false, true}) {
+            // libarchive writes fields between the member's name and the OpenDocument's
+            // type, which office suites do not: without its name the fixture is a zip.
+            if (stream && QByteArray(c.name).endsWith(".odt"))
+                continue;
+            const Outcome r = stream ? extract({"-"}, c.bytes) : extract({path});
+            const QString shown = stream ? QStringLiteral("(standard input)") : path;
+            EXPECT_EQ(r.out, c.out) << c.name << stream;
+            EXPECT_EQ(r.exitCode, c.exitCode) << c.name << stream << r.err.toStdString();
+            if (c.err) {
+                EXPECT_TRUE(r.err.contains((shown + c.err).toUtf8())) << c.name << r.err.toStdString();
+            } else {
+                EXPECT_EQ(r.err, "") << c.name;
+            }
+        }
+    }
+}
+
+// Nested archives that would expand without end. One past the limits inside a member
+// gives up that member of the input whole, with one message; members that each stay
+// within the limits give up the input once all it holds has expanded past its budget.
+TEST_F(Documents, NestedArchivesAreBounded) {
+    auto nest = [](const QByteArray& leafText, int levels) {
+        QByteArray level = pack("zip", nullptr, {{"leaf", leafText}});
+        for (int l = 0; l < levels; ++l) {
+            Members members;
+            for (int i = 0; i < 16; ++i)
+                members.push_back({"l" + QByteArray::number(i) + ".zip", level});
+            level = pack("zip", nullptr, members);
+        }
+        return level;
+    };
+    const QString bomb = file("bomb.zip", nest(QByteArray(16 << 20, 'q'), 2));
+    const QString wide = file("wide.zip", nest(QByteArray(1 << 20, 'q'), 3));
+    const QString good = file("good.txt", "good@one.org");
+    const Outcome r = extract({bomb, wide, good});
+    EXPECT_EQ(r.out, "good@one.org\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.startsWith(("ravelin-extract: " + bomb + ":l0.zip: left out whole: " + bomb +
+                                  ":l0.zip:l0.zip:leaf: expands more than 100 times")
+                                     .toUtf8()))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains((wide + ": given up: what it holds expands past ").toUtf8()))
+        << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 17) << r.err.toStdString();
+}
+
+// --include and --exclude choose the members of archives too, by their names and the
+// names of their folders.
+TEST_F(Documents, IncludeAndExcludeChooseMembers) {
+    const QString tgz =
+        file("t.tgz",
+             pack("ustar", "gzip",
+                  {{"docs/a.txt", "a@txt.org"},
+                   {"docs/b.log", "b@log.org"},
+                   {"skip/c.txt", "c@skip.org"},
+                   {"in.zip", pack("zip", nullptr, {{"d.txt", "d@inner.org"}, {"e.csv", "e@csv.org"}})}}));
+    EXPECT_EQ(extract({"--include=*.txt", "--include=*.zip", "--exclude=skip", tgz}).out,
+              "a@txt.org\nd@inner.org\n");
+    EXPECT_EQ(extract({"--exclude=*.zip", tgz}).out, "a@txt.org\nb@log.org\nc@skip.org\n");
 }
 
 #endif
