@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to ravelin-extract's archive glue, as a seekable source (a file)
-// and as a stream (standard input, a member of another archive), with small limits,
-// with and without large members expanded on a thread of their own.
+// and as a stream (standard input, a member of another archive), with small limits and
+// a small budget for the input, with and without large members expanded on a thread of
+// their own; and, as a top-level input told by its content, with a member filter.
 #include "DocumentReader.h"
 #include "FormatReader.h"
 #include "ReaderFuzzSupport.h"
@@ -32,13 +33,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadLimits limits;
     limits.maxMemberSize = std::uint64_t{4} << 20;
     limits.ratioFloor = std::uint64_t{64} << 10;
+    limits.budgetFloor = std::uint64_t{8} << 20;
+    limits.maxMembers = 256;
     DocumentReader reader(scanner, limits);
     reader.setReadAhead((mode & 16) != 0);
+    if (mode & 64)
+        reader.setMemberFilter([](std::string_view path) { return !path.ends_with(".zip"); });
     UnitResult out;
     const std::string name = "f";
     const DocumentKind kind = (mode & 2) != 0 ? DocumentKind::Office : DocumentKind::Zip;
     try {
-        if (mode & 1) {
+        if (mode & 32) {
+            // As ravelin-extract reads an input: what it is told by its bytes, and the
+            // budget counted from the top.
+            StreamSource stream(bytes);
+            MemorySource memory(bytes);
+            reader.read(out, name, (mode & 1) ? static_cast<ByteSource&>(stream) : memory);
+        } else if (mode & 1) {
             StreamSource source(bytes);
             ReadArchive(reader, out, {name, {}, source, kind, 0});
         } else {
@@ -47,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const ReadError&) {
     } catch (const SourceError&) {
+    } catch (const BudgetError&) {
+        if (mode & 32)
+            std::abort(); // a top-level input reports its budget itself
     }
     if (scanner.active())
         std::abort(); // every document ends, also when reading fails

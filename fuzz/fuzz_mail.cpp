@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadMail(reader, out,
                  {name, {}, source, (data[0] & 1) != 0 ? DocumentKind::Mailbox : DocumentKind::Mail, 0});
     } catch (const ReadError&) {
+    } catch (const BudgetError&) {
+        // an archive attached deep inside went past the input's budget
     }
     if (scanner.active())
         std::abort();
