@@ -259,6 +259,8 @@ public:
     explicit RecordedSource(ByteSource& inner) : inner_(inner) {}
     std::size_t read(char* to, std::size_t n) override {
         const std::size_t got = inner_.read(to, n);
+        if (inner_.seekable())
+            return got; // goes back by itself
         if (recorded_.size() + got <= kLimit)
             recorded_.append(to, got);
         else
@@ -269,8 +271,9 @@ public:
     std::int64_t seek(std::int64_t offset, int whence) override { return inner_.seek(offset, whence); }
     // All it gave, then the rest of the stream; null if too much was given to keep.
     std::unique_ptr<ByteSource> again() {
-        if (inner_.seekable() && inner_.seek(0, SEEK_SET) == 0)
-            return std::make_unique<ReplaySource>(std::string_view(), inner_);
+        if (inner_.seekable())
+            return inner_.seek(0, SEEK_SET) == 0 ? std::make_unique<ReplaySource>(std::string_view(), inner_)
+                                                 : nullptr;
         if (overflowed_)
             return nullptr;
         return std::make_unique<ReplaySource>(recorded_, inner_);
@@ -482,16 +485,16 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
     ByteSource& source = document.rest;
     std::string bytes;
     std::unique_ptr<ByteSource> whole;
-    if (source.seekable() && source.seek(0, SEEK_SET) == 0) {
-        whole = std::make_unique<ReplaySource>(std::string_view(), source);
-    } else if (document.kind == DocumentKind::Zip || office) {
-        // A zip archive is read from its directory at the end.
-        bytes = reader.readAll(source, document.head);
-        whole = std::make_unique<MemorySource>(bytes);
-    } else {
-        whole = std::make_unique<ReplaySource>(document.head, source);
+    if (!source.seekable() || source.seek(0, SEEK_SET) != 0) {
+        if (document.kind == DocumentKind::Zip || office) {
+            // A zip archive is read from its directory at the end.
+            bytes = reader.readAll(source, document.head);
+            whole = std::make_unique<MemorySource>(bytes);
+        } else {
+            whole = std::make_unique<ReplaySource>(document.head, source);
+        }
     }
-    RecordedSource recorded(source.seekable() ? source : *whole);
+    RecordedSource recorded(whole ? *whole : source);
     const Unreadable first = ArchiveRead(reader, out, document, false).run(recorded);
     if (first.outcome == Outcome::Read)
         return;
