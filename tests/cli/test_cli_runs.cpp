@@ -179,9 +179,10 @@ TEST_F(Runs, BadInputIsNamedAndTheRestRead) {
                                                "Date: Mon, 1 Jan 2024 00:00:00 +0000\n"
                                                "Content-Type: multipart/mixed\n\nbody@box.example\n");
     r = extract({broken, good});
-    EXPECT_EQ(r.exitCode, 2);
-    // The parser gives up the body it cannot split; the message says so.
-    EXPECT_EQ(r.out, "one@box.example\ngood@one.org\n");
+    // The body the parser cannot split is read as text; a note says so, and nothing
+    // was lost.
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "one@box.example\nbody@box.example\ngood@one.org\n");
     EXPECT_TRUE(r.err.contains((broken + ": broken MIME: a multipart without a boundary").toUtf8()))
         << r.err.toStdString();
 #endif
