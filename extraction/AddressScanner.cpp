@@ -29,8 +29,17 @@ std::uint64_t countNewlines(const char* p, std::size_t n) {
 AddressScanner::AddressScanner(std::size_t block, bool positions, bool countOnly)
     : block_(block), positions_(positions && !countOnly), countOnly_(countOnly) {}
 
+void AddressScanner::setSink(ResultSink* sink, std::size_t maxMatches, std::size_t maxBytes) {
+    sink_ = sink;
+    maxMatches_ = sink ? maxMatches : ~std::size_t{0};
+    maxBytes_ = sink ? maxBytes : ~std::size_t{0};
+}
+
 void AddressScanner::begin(UnitResult& out, std::string_view name, std::uint64_t offset) {
     out_ = &out;
+    // Between two documents (an archive's members): a full result goes on whole.
+    if (sink_ && full())
+        sink_->handOver(out);
     document_ = static_cast<std::uint32_t>(out.documentCount());
     out.addDocument(name);
     filled_ = 0;
@@ -99,7 +108,22 @@ void AddressScanner::keep(std::size_t skipped) {
         out_->matches.push_back({document_, static_cast<std::uint32_t>(s.len), out_->addresses.size(),
                                  bufferOffset_ + pos, line});
         out_->addresses.append(buffer_.get() + pos, s.len);
+        if (full())
+            handOverPiece();
     }
+}
+
+// Inside a document: the piece after goes on with it, its lines counted from its start.
+void AddressScanner::handOverPiece() {
+    if (!sink_)
+        return;
+    const std::string name(out_->document(document_));
+    out_->newlines = lines_;
+    lines_ = 0;
+    sink_->handOver(*out_);
+    out_->continues = true;
+    document_ = 0;
+    out_->addDocument(name);
 }
 
 void AddressScanner::scan(bool last) {
