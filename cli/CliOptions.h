@@ -42,6 +42,11 @@ struct Options {
     bool needsPositions() const { return format != OutputFormat::Text; }
     // Which documents hold addresses, not the addresses, is printed.
     bool listsFiles() const { return filesWithMatches || filesWithoutMatch; }
+    // The output is the addresses and nothing else: the readers keep them as that text.
+    bool addressesOnly() const {
+        return format == OutputFormat::Text && !withFileName && !unique && !countOnly && !countPerFile &&
+               !quiet && !listsFiles() && maxCount == kAll;
+    }
     // A count of every address, repeats included, needs none of them kept.
     bool countsOnly() const {
         return countOnly && !unique && !countPerFile && maxCount == kAll && !listsFiles() && !quiet;

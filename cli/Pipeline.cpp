@@ -75,6 +75,8 @@ public:
         reader_.setReadAhead(readAhead);
         // With -q the first address is all the run needs: it is handed on at once.
         scanner_.setSink(sink, options.quiet ? 1 : options.pieceMatches, kPieceBytes);
+        if (options.addressesOnly())
+            scanner_.keepAsText(options.nulSeparated ? '\0' : '\n');
     }
 
     // Reads a whole input, or one part of a large file. With `split` set, a plain-text
@@ -538,7 +540,7 @@ private:
     // Also kept small so that what waits is still in the processor's cache when printed:
     // on text dense with addresses the output, not the reading, sets the pace, and results
     // far ahead of it only cost memory bandwidth.
-    static constexpr std::uint64_t kMaxHeld = std::uint64_t{8} << 20;
+    static constexpr std::uint64_t kMaxHeld = std::uint64_t{4} << 20;
     static constexpr std::size_t kBatch = 8;
     static constexpr std::size_t kMaxSpare = 256;
     // As much as may wait: in the steady state every result is one filled again.
@@ -741,8 +743,19 @@ bool RunPipeline(const Options& options, Report& report) {
     }
 
     // `jobs` threads list folders and read files; this thread prints.
-    Exchange exchange(ListOperands(options.files, walk));
-    auto work = [&] {
+    // What the threads share lives on the heap: when the output ends the run early, the
+    // threads are let go, and it must outlive this function for as long as they run.
+    struct Shared {
+        Shared(const WalkOptions& w, const std::vector<std::string>& files)
+            : walk(w), exchange(ListOperands(files, walk)) {}
+        WalkOptions walk;
+        Exchange exchange;
+    };
+    auto shared = std::make_unique<Shared>(walk, options.files);
+    Exchange& exchange = shared->exchange;
+    auto work = [&options, readAhead, chunk, s = shared.get()] {
+        Exchange& exchange = s->exchange;
+        const WalkOptions& walk = s->walk;
         memory::growThreadHeap(std::size_t{4} << 20);
         std::vector<Exchange::Task> tasks;
         Exchange::Outcome did;
@@ -820,6 +833,8 @@ bool RunPipeline(const Options& options, Report& report) {
         }
     }
     threads.letGo = report.done();
+    if (threads.letGo)
+        shared.release(); // still used by the threads let go, until the process ends
     return threads.letGo;
 }
 

@@ -162,6 +162,12 @@ void Report::add(const UnitResult& unit) {
         }
         std::fflush(messages_);
     }
+    if (options_.addressesOnly()) {
+        // The readers kept the addresses as the text to print.
+        out_.write(unit.addresses);
+        count_ += unit.counted;
+        return;
+    }
     std::size_t m = 0;
     for (std::size_t d = 0; d < unit.documentCount(); ++d) {
         if (d > 0 || !unit.continues || !inDocument_) {

@@ -108,12 +108,12 @@ TEST_F(Runs, ThreadsAndPartsDoNotChangeTheOutput) {
         QFile::setPermissions(dir.filePath("tree/h/locked"), {});
     }
     const QString tree = dir.filePath("tree");
-    for (const QStringList& report :
-         {QStringList{"--format=jsonl"}, QStringList{"-u", "-H"}, QStringList{"--count-per-file", "-u"}}) {
+    for (const QStringList& report : {QStringList{"--format=jsonl"}, QStringList{"-u", "-H"},
+                                      QStringList{"--count-per-file", "-u"}, QStringList{}}) {
         const Outcome one = extract(QStringList{"-r", "-j1"} + report + QStringList{tree});
         ASSERT_EQ(one.exitCode, geteuid() != 0 ? 2 : 0) << one.err.toStdString();
-        ASSERT_TRUE(one.out.contains("/a0/z.txt") && one.out.contains("/h/j/k.txt") &&
-                    one.out.contains("k.tgz:two.txt"))
+        ASSERT_TRUE(report.isEmpty() || (one.out.contains("/a0/z.txt") && one.out.contains("/h/j/k.txt") &&
+                                         one.out.contains("k.tgz:two.txt")))
             << one.out.toStdString();
         // Results handed on in pieces of a few addresses, inside a file or a part of one.
         for (const char* jobs : {"-j1", "-j2", "-j5"}) {
