@@ -4,7 +4,11 @@
 #  - a tree of small files (every uncompressed file under /usr/share/doc, copied):
 #    ravelin-extract -r -u against ripgrep with the same pattern;
 #  - one ~1 GB text file: two threads against one;
-#  - a gzip file read directly against gzip -dc piped into the tool.
+#  - a gzip file read directly against gzip -dc piped into the tool;
+#  - text dense with addresses (lines of a@b.cc; random addresses): the default two
+#    threads against one, at least as fast;
+#  - memory: the addresses of a file as .gz and as .tgz against the same file read
+#    plain, the largest resident size of each run (and its time, printed).
 # The compressed files of /usr/share/doc are left out of the tree: ripgrep would search
 # their compressed bytes while ravelin-extract reads their text, which is other work.
 set -euo pipefail
@@ -48,6 +52,25 @@ if [ ! -s "$big" ]; then
 fi
 gz="$work/corpus.txt.gz"
 [ -s "$gz" ] || { gzip -6 -c "$corpus" > "$gz.tmp" && mv "$gz.tmp" "$gz"; }
+# 200 MB of one short address a line, and 150 MB of random ones (the same every run).
+dense="$work/dense.txt"
+[ -s "$dense" ] || { yes a@b.cc | head -c 200000000 > "$dense.tmp" && mv "$dense.tmp" "$dense"; }
+addresses="$work/addresses/addresses.txt"
+if [ ! -s "$addresses" ]; then
+  mkdir -p "$work/addresses"
+  awk 'BEGIN {
+    srand(24); a = "abcdefghijklmnopqrstuvwxyz"; split("com org net de co.uk", tld, " ")
+    while (n < 150000000) {
+      s = ""; k = 3 + int(rand() * 10); for (i = 0; i < k; ++i) s = s substr(a, 1 + int(rand() * 26), 1)
+      s = s "@"; k = 3 + int(rand() * 8); for (i = 0; i < k; ++i) s = s substr(a, 1 + int(rand() * 26), 1)
+      s = s "." tld[1 + int(rand() * 5)]; print s; n += length(s) + 1
+    }
+  }' > "$addresses.tmp"
+  mv "$addresses.tmp" "$addresses"
+fi
+[ -s "$addresses.gz" ] || { gzip -1 -c "$addresses" > "$addresses.gz.tmp" && mv "$addresses.gz.tmp" "$addresses.gz"; }
+[ -s "$work/addresses.tgz" ] ||
+  { tar -czf "$work/addresses.tgz.tmp" -C "$work/addresses" addresses.txt && mv "$work/addresses.tgz.tmp" "$work/addresses.tgz"; }
 
 . "$here/timing.sh"
 
@@ -66,15 +89,46 @@ piped() { gzip -dc "$gz" | "$tool" -c; }
 read -r ours_tree rg_tree < <(rounds=$tree_rounds best_pair ours_tree rg_tree)
 read -r one two < <(best_pair one two)
 read -r direct piped < <(best_pair direct piped)
+dense_one() { "$tool" -j 1 "$dense"; }
+dense_two() { "$tool" -j 2 "$dense"; }
+random_one() { "$tool" -j 1 "$addresses"; }
+random_two() { "$tool" -j 2 "$addresses"; }
+read -r dense_one dense_two < <(best_pair dense_one dense_two)
+read -r random_one random_two < <(best_pair random_one random_two)
+
+# The largest resident size (KiB) and the time (ms) of the best of three runs each.
+peak() {
+  local best_kb= best_ms=
+  for _ in 1 2 3; do
+    local out kb ms
+    out=$( { /usr/bin/time -f '%M %e' "$tool" "$1" > /dev/null; } 2>&1 | tail -n 1)
+    kb=${out% *}; ms=$(awk -v s="${out#* }" 'BEGIN { printf "%d", s * 1000 }')
+    if [ -z "$best_kb" ] || [ "$kb" -lt "$best_kb" ]; then best_kb=$kb; fi
+    if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
+  done
+  echo "$best_kb $best_ms"
+}
+read -r plain_kb plain_ms < <(peak "$addresses")
+read -r gz_kb gz_ms < <(peak "$addresses.gz")
+read -r tgz_kb tgz_ms < <(peak "$work/addresses.tgz")
 
 echo "tree: $(find "$tree" -type f | wc -l) files, $(du -sm "$tree" | cut -f1) MB; big file: $(( $(stat -c %s "$big") / 1000000 )) MB; gzip file: $(( $(stat -c %s "$gz") / 1000000 )) MB"
 echo "ravelin-extract -r -u tree: $(( ours_tree / 1000 )) ms, rg -o -a tree: $(( rg_tree / 1000 )) ms"
 echo "big file -j 1: $(( one / 1000 )) ms, -j 2: $(( two / 1000 )) ms"
 echo "file.gz: $(( direct / 1000 )) ms, gzip -dc | ravelin-extract: $(( piped / 1000 )) ms"
-awk -v rt="$rg_tree" -v ot="$ours_tree" -v one="$one" -v two="$two" -v d="$direct" -v p="$piped" 'BEGIN {
+echo "a@b.cc lines, $(( $(stat -c %s "$dense") / 1000000 )) MB: -j 1 $(( dense_one / 1000 )) ms, -j 2 $(( dense_two / 1000 )) ms; random addresses, $(( $(stat -c %s "$addresses") / 1000000 )) MB: -j 1 $(( random_one / 1000 )) ms, -j 2 $(( random_two / 1000 )) ms"
+echo "random addresses: plain $(( plain_kb / 1024 )) MiB in $plain_ms ms, .gz $(( gz_kb / 1024 )) MiB in $gz_ms ms, .tgz $(( tgz_kb / 1024 )) MiB in $tgz_ms ms (largest resident size)"
+awk -v rt="$rg_tree" -v ot="$ours_tree" -v one="$one" -v two="$two" -v d="$direct" -v p="$piped" \
+    -v d1="$dense_one" -v d2="$dense_two" -v r1="$random_one" -v r2="$random_two" \
+    -v pk="$plain_kb" -v gk="$gz_kb" -v tk="$tgz_kb" 'BEGIN {
   ok = 1
   r = rt / ot;  printf "%-80s %8.2f  (>= 3.00: %s)\n", "tree: rg time / ravelin-extract -r -u time", r, (r >= 3 ? "holds" : "DOES NOT HOLD"); ok = ok && r >= 3
   r = one / two; printf "%-80s %8.2f  (>= 1.60: %s)\n", "1 GB file: -j 1 time / -j 2 time", r, (r >= 1.6 ? "holds" : "DOES NOT HOLD"); ok = ok && r >= 1.6
   r = d / p;    printf "%-80s %8.2f  (<= 1.10: %s)\n", "gzip: direct time / gzip -dc | ravelin-extract time", r, (r <= 1.1 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 1.1
+  r = d1 / d2;  printf "%-80s %8.2f  (>= 1.00: %s)\n", "a@b.cc lines: -j 1 time / -j 2 time", r, (r >= 1 ? "holds" : "DOES NOT HOLD"); ok = ok && r >= 1
+  r = r1 / r2;  printf "%-80s %8.2f  (>= 1.00: %s)\n", "random addresses: -j 1 time / -j 2 time", r, (r >= 1 ? "holds" : "DOES NOT HOLD"); ok = ok && r >= 1
+  # Memory: no more than half again the plain run, and 16 MiB for the readers of archives.
+  r = gk / (1.5 * pk + 16384); printf "%-80s %8.2f  (<= 1.00: %s)\n", "memory: .gz / (1.5 x plain + 16 MiB)", r, (r <= 1 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 1
+  r = tk / (1.5 * pk + 16384); printf "%-80s %8.2f  (<= 1.00: %s)\n", "memory: .tgz / (1.5 x plain + 16 MiB)", r, (r <= 1 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 1
   exit (ok ? 0 : 1)
 }'

@@ -2,14 +2,21 @@
 
 #include <ravelin/Product.h>
 
+#include "DocumentReader.h"
+#include "Report.h"
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace ravelin::cli {
 namespace {
 
 constexpr char kName[] = "ravelin-extract";
+constexpr int kMaxNesting = documents::DocumentReader::kMaxDepth;
+constexpr int kMaxMimeNesting = 64;
 
 bool parseSize(std::string_view v, std::uint64_t& out) {
     std::uint64_t n = 0;
@@ -30,6 +37,12 @@ bool parseSize(std::string_view v, std::uint64_t& out) {
         return false;
     out = n << shift;
     return true;
+}
+
+// A plain number, 0 allowed.
+bool parseCount(std::string_view v, std::uint64_t& out) {
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), out);
+    return r.ec == std::errc{} && r.ptr == v.data() + v.size() && !v.empty();
 }
 
 // Words on lines of at most 88 characters.
@@ -53,7 +66,18 @@ std::string wrapped(const std::string& text) {
     return out + "\n";
 }
 
-void printUsage() {
+// What --help and --version printed must have reached their reader: a failed write is
+// a failure, not a success.
+int finishedOutput() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    if (errno == EPIPE)
+        Output::BrokenPipe();
+    std::fprintf(stderr, "%s: cannot write the output: %s\n", kName, std::strerror(errno));
+    return 2;
+}
+
+int printUsage() {
     std::printf(
         "Usage: %s [OPTION...] [FILE...]\n"
         "Print the e-mail addresses found in each FILE, one per line, in the order they occur.\n"
@@ -65,11 +89,25 @@ void printUsage() {
         "      --count-per-file  print each file with its number of addresses\n"
         "  -H, --with-filename   put the file's name before each address (archive.zip:member for a member)\n"
         "      --format=FORMAT   text (default), csv or jsonl: address, file, byte offset and line\n"
-        "  -0, --null            end each address with a NUL byte instead of a line break\n"
+        "  -0, --null            end each address, and each file name, with a NUL byte instead of a\n"
+        "                        line break or colon\n"
+        "  -l, --files-with-matches  print only the names of the files that hold an address\n"
+        "      --files-without-match  print only the names of the files that hold none\n"
+        "  -m, --max-count=N     report at most N addresses of each file\n"
+        "  -q, --quiet           print nothing; stop at the first address (exit status 0)\n"
+        "  -s, --no-messages     say nothing of the inputs that cannot be read (the exit status\n"
+        "                        still does)\n"
+        "\n"
+        "  A file above is each file read and each member of an archive or mail\n"
+        "  (archive.zip:member). Names are printed as the system gives their bytes; in jsonl a\n"
+        "  byte that is not part of valid UTF-8 is written as \\udcXX (XX its value, 80-ff),\n"
+        "  which no valid name can hold.\n"
         "\n"
         "Input:\n"
         "  -r, --recursive       read the folders among the FILEs with everything in them, in name order\n"
         "  -L, --dereference     follow symbolic links while reading folders\n"
+        "      --max-depth=N     read folders as -r does, at most N levels below each FILE (0: none)\n"
+        "      --max-filesize=SIZE  leave out files larger than SIZE (K, M, G suffixes)\n"
         "      --include=GLOB    read only the files and archive members whose name matches GLOB\n"
         "                        (repeatable)\n"
         "      --exclude=GLOB    leave out files, folders and archive members whose name matches\n"
@@ -87,13 +125,19 @@ void printUsage() {
         "\n"
         "%s"
         "\n"
+        "Limits: archives and compressed files are read %d deep inside one another, and mail\n"
+        "attachments as deep; MIME parts %d deep inside one message. A run of address\n"
+        "characters longer than 16 MiB is skipped with a message.\n"
+        "\n"
         "Exit status: 0 when an address was found, 1 when none was, 2 when an input could\n"
         "not be read (the reason goes to standard error; the other inputs are still read)\n"
         "or the output could not be written.\n",
         kName,
         wrapped("Files are recognised by their content. Besides plain text this build reads: " +
                 ReadableFormats() + ".")
-            .c_str());
+            .c_str(),
+        kMaxNesting, kMaxMimeNesting);
+    return finishedOutput();
 }
 
 int bad(const char* what, std::string_view value) {
@@ -160,15 +204,34 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
         };
         if (a.starts_with("--")) {
             if (a == "--help") {
-                printUsage();
-                return 0;
+                return printUsage();
             } else if (a == "--version") {
                 std::printf("%s (%s) %s\n"
                             "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
                             "This is free software: you are free to change and redistribute it.\n"
                             "There is NO WARRANTY, to the extent permitted by law.\n",
                             kName, ravelin::product::kName, ravelin::product::kVersion);
-                return 0;
+                return finishedOutput();
+            } else if (a == "--files-with-matches") {
+                o.filesWithMatches = true;
+            } else if (a == "--files-without-match") {
+                o.filesWithoutMatch = true;
+            } else if (a == "--quiet" || a == "--silent") {
+                o.quiet = true;
+            } else if (a == "--no-messages") {
+                o.noMessages = true;
+            } else if (is("--max-count")) {
+                if (!takeValue("--max-count") || !parseCount(value, o.maxCount))
+                    return bad("invalid count", value);
+            } else if (is("--max-depth")) {
+                std::uint64_t n = 0;
+                if (!takeValue("--max-depth") || !parseCount(value, n) || n >= ~0u)
+                    return bad("invalid depth", value);
+                o.maxDepth = static_cast<unsigned>(n);
+                o.recursive = true;
+            } else if (is("--max-filesize")) {
+                if (!takeValue("--max-filesize") || !parseSize(value, o.maxFileSize))
+                    return bad("invalid size", value);
             } else if (a == "--unique") {
                 o.unique = true;
             } else if (a == "--count") {
@@ -214,6 +277,12 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
                 if (!takeValue("--max-ratio") || !parseSize(value, n))
                     return bad("invalid ratio", value);
                 o.maxRatio = static_cast<double>(n);
+            } else if (is("--piece-size")) {
+                // Not in the help either: lets tests cut results into pieces anywhere.
+                std::uint64_t n = 0;
+                if (!takeValue("--piece-size") || !parseSize(value, n) || n > (std::uint64_t{1} << 30))
+                    return bad("invalid piece size", value);
+                o.pieceMatches = static_cast<std::size_t>(n);
             } else if (is("--block-size")) {
                 // Not in the help: lets tests put block boundaries anywhere.
                 std::uint64_t n = 0;
@@ -239,11 +308,23 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
                 o.followLinks = true;
             } else if (c == '0') {
                 o.nulSeparated = true;
-            } else if (c == 'j') {
+            } else if (c == 'l') {
+                o.filesWithMatches = true;
+            } else if (c == 'q') {
+                o.quiet = true;
+            } else if (c == 's') {
+                o.noMessages = true;
+            } else if (c == 'j' || c == 'm') {
+                // The value is the rest of the argument, or the next one.
                 std::string_view v = a.substr(k + 1);
                 if (v.empty() && i + 1 < argc)
                     v = argv[++i];
                 std::uint64_t n = 0;
+                if (c == 'm') {
+                    if (!parseCount(v, o.maxCount))
+                        return bad("invalid count", v);
+                    break;
+                }
                 if (!parseSize(v, n) || n > 1024)
                     return bad("invalid number of jobs", v);
                 o.jobs = static_cast<unsigned>(n);

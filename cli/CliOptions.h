@@ -10,6 +10,7 @@ namespace ravelin::cli {
 enum class OutputFormat { Text, Csv, Jsonl };
 
 struct Options {
+    static constexpr std::uint64_t kAll = ~std::uint64_t{0};
     bool unique = false;
     bool countOnly = false;
     bool countPerFile = false;
@@ -17,10 +18,20 @@ struct Options {
     bool nulSeparated = false;
     bool recursive = false;
     bool followLinks = false;
-    bool progress = true; // shown only when standard error is a terminal
+    bool progress = true;           // shown only when standard error is a terminal
+    bool quiet = false;             // -q: nothing printed; the first address ends the run
+    bool filesWithMatches = false;  // -l
+    bool filesWithoutMatch = false; // --files-without-match
+    bool noMessages = false;        // -s
+    std::uint64_t maxCount = kAll;  // -m: addresses reported per document
+    unsigned maxDepth = ~0u;        // folder levels read below an operand
+    std::uint64_t maxFileSize = 0;  // larger files are left out (0: none is)
     OutputFormat format = OutputFormat::Text;
     unsigned jobs = 0; // 0: one per core
     std::size_t block = std::size_t{1} << 20;
+    // A result is handed on to be printed once it holds this many addresses (or 256 KiB):
+    // memory per job stays the same whatever a file or archive holds.
+    std::size_t pieceMatches = 8192;
     std::uint64_t maxMemberSize = std::uint64_t{1} << 30;
     double maxRatio = 100;
     std::vector<std::string> include;
@@ -29,8 +40,17 @@ struct Options {
 
     // Line numbers and offsets cost a pass over the text; only some reports want them.
     bool needsPositions() const { return format != OutputFormat::Text; }
+    // Which documents hold addresses, not the addresses, is printed.
+    bool listsFiles() const { return filesWithMatches || filesWithoutMatch; }
+    // The output is the addresses and nothing else: the readers keep them as that text.
+    bool addressesOnly() const {
+        return format == OutputFormat::Text && !withFileName && !unique && !countOnly && !countPerFile &&
+               !quiet && !listsFiles() && maxCount == kAll;
+    }
     // A count of every address, repeats included, needs none of them kept.
-    bool countsOnly() const { return countOnly && !unique && !countPerFile; }
+    bool countsOnly() const {
+        return countOnly && !unique && !countPerFile && maxCount == kAll && !listsFiles() && !quiet;
+    }
 };
 
 // The formats this build reads beyond plain text, for --help and the tests.

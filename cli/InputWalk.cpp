@@ -2,8 +2,6 @@
 
 #include "FileAccess.h"
 
-#include "Utf8Check.h"
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -19,11 +17,6 @@ bool IsSeparator(char c) {
 #else
     return c == '/';
 #endif
-}
-
-bool IsAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string reasonOf(const std::error_code& ec) {
@@ -48,7 +41,8 @@ public:
         const fs::path native = NativePath(path);
         const fs::file_status status = fs::status(native, ec);
         if (options_.recursive && !ec && fs::is_directory(status)) {
-            pending(path, path, {});
+            if (options_.maxDepth > 0)
+                pending(path, path, {}, 0);
             return;
         }
         // Everything else is opened as a file, and fails there with the system's reason.
@@ -64,8 +58,7 @@ public:
             const std::string canonical = NameOf(fs::canonical(NativePath(folder.path), ec));
             if (!ec && std::find(folder.ancestors.begin(), folder.ancestors.end(), canonical) !=
                            folder.ancestors.end()) {
-                failure(shown,
-                        "symbolic link loop: leads back to " + ShownName(canonical) + ", not followed");
+                failure(shown, "symbolic link loop: leads back to " + canonical + ", not followed");
                 return nullptr;
             }
             ancestors = folder.ancestors;
@@ -126,11 +119,12 @@ public:
                                                           : FolderHandle::Type::Other;
             }
             if (type == FolderHandle::Type::Folder) {
-                pending(base + std::string(name), std::move(childShown), ancestors);
+                if (folder.depth + 1 < options_.maxDepth)
+                    pending(base + std::string(name), std::move(childShown), ancestors, folder.depth + 1);
             } else if (type == FolderHandle::Type::Regular && included(name)) {
                 Input in;
                 in.nameAt = base.size();
-                show(in, std::move(childShown));
+                in.shown = std::move(childShown);
                 // The path to open is kept apart only when it is not the name shown.
                 if (in.shown.size() != base.size() + name.size() || !in.shown.starts_with(base) ||
                     !in.shown.ends_with(name)) {
@@ -149,30 +143,21 @@ private:
     void file(const fs::path& path, const std::string& bytes) {
         Input in;
         in.path = NameOf(path);
-        show(in, bytes);
+        in.shown = bytes;
         out_.push_back({std::move(in), nullptr});
-    }
-    static void show(Input& in, std::string bytes) {
-        if (IsAscii(bytes)) {
-            in.shown = std::move(bytes);
-        } else {
-            bool valid = true;
-            in.shown = ShownName(bytes, &valid);
-            in.badName = !valid;
-        }
     }
 
     void failure(const std::string& bytes, const std::string& why) {
         Input in;
-        in.shown = ShownName(bytes);
+        in.shown = bytes;
         in.error = in.shown + ": " + why;
         out_.push_back({std::move(in), nullptr});
     }
 
-    void pending(std::string path, std::string bytes, std::vector<std::string> ancestors) {
+    void pending(std::string path, std::string bytes, std::vector<std::string> ancestors, unsigned depth) {
         out_.push_back({{},
                         std::make_unique<PendingFolder>(
-                            PendingFolder{std::move(path), std::move(bytes), std::move(ancestors)})});
+                            PendingFolder{std::move(path), std::move(bytes), std::move(ancestors), depth})});
     }
 
     bool excluded(std::string_view name) const {
@@ -312,39 +297,6 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
-}
-
-std::string ShownName(std::string_view bytes, bool* valid) {
-    // Most names are plain ASCII, shown as they are.
-    if (IsAscii(bytes)) {
-        if (valid)
-            *valid = true;
-        return std::string(bytes);
-    }
-    bool ok = true;
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len > 1 && (i + len > bytes.size() || !IsValidUtf8(bytes.substr(i, len))))
-            len = 0;
-        if (len == 0) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-            ok = false;
-            ++i;
-            continue;
-        }
-        out.append(bytes.substr(i, len));
-        i += len;
-    }
-    if (valid)
-        *valid = ok;
-    return out;
 }
 
 } // namespace ravelin::cli

@@ -14,10 +14,9 @@ namespace ravelin::cli {
 struct Input {
     std::string path;       // to open, when it is not `shown` (most often it is)
     std::size_t nameAt = 0; // where the file's own name begins in openPath()
-    std::string shown;      // in reports: the path with bytes that are not UTF-8 as \xHH
+    std::string shown;      // in reports: the path's bytes as given, UTF-8 or not
     bool standardInput = false;
-    std::string error;    // when set, the input is only this message
-    bool badName = false; // the name is not valid UTF-8: said once, the file still read
+    std::string error; // when set, the input is only this message
 
     const std::string& openPath() const { return path.empty() ? shown : path; }
 };
@@ -25,6 +24,7 @@ struct Input {
 struct WalkOptions {
     bool recursive = false;
     bool followLinks = false;
+    unsigned maxDepth = ~0u; // folder levels read below an operand
     std::vector<std::string> include;
     std::vector<std::string> exclude;
 };
@@ -34,6 +34,7 @@ struct PendingFolder {
     std::string path;                   // to open, in the system's bytes (UTF-8 on Windows)
     std::string bytes;                  // its name as the walk reached it, for reports
     std::vector<std::string> ancestors; // with followLinks, where the folders it is in really are
+    unsigned depth = 0;                 // levels below its operand
 };
 
 // One entry of the walk: an input, or a folder whose own entries come in its place.
@@ -79,8 +80,5 @@ bool GlobMatch(std::string_view pattern, std::string_view name);
 // inside the archive: as a file in folders of those names.
 bool MemberWanted(const std::vector<std::string>& include, const std::vector<std::string>& exclude,
                   std::string_view path);
-
-// `bytes` with every byte that is not part of valid UTF-8 written as \xHH.
-std::string ShownName(std::string_view bytes, bool* valid = nullptr);
 
 } // namespace ravelin::cli

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -39,6 +41,20 @@ struct FileHandle {
     }
 };
 
+// Thrown through a reader by a result sink when the run has ended (the output failed,
+// or -q found an address): no exception class of the readers catches it.
+struct RunStopped {};
+
+// Whether a sink may throw RunStopped: not while another exception unwinds the readers
+// (a guard ending a document hands its last piece over then).
+bool MayStop() {
+    return std::uncaught_exceptions() == 0;
+}
+
+// A result is handed on once it holds Options::pieceMatches matches or this many bytes of
+// addresses and names: results that small are filled again rather than allocated anew.
+constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+
 // Told by the thread reading the first part of a large file how many parts there are.
 class PartPlanner {
 public:
@@ -52,15 +68,20 @@ protected:
 class Worker {
 public:
     // `chunk`: the size of the parts large files are read in (0: never in parts).
-    Worker(const Options& options, bool readAhead, std::uint64_t chunk)
+    Worker(const Options& options, bool readAhead, std::uint64_t chunk, ResultSink* sink)
         : scanner_(options.block, options.needsPositions(), options.countsOnly()),
-          reader_(scanner_, ReadLimits{options.maxMemberSize, options.maxRatio}), chunk_(chunk) {
+          reader_(scanner_, ReadLimits{options.maxMemberSize, options.maxRatio}), chunk_(chunk),
+          maxFileSize_(options.maxFileSize) {
         reader_.setReadAhead(readAhead);
         if (!options.include.empty() || !options.exclude.empty())
             reader_.setMemberFilter(
                 [include = options.include, exclude = options.exclude](std::string_view path) {
                     return MemberWanted(include, exclude, path);
                 });
+        // With -q the first address is all the run needs: it is handed on at once.
+        scanner_.setSink(sink, options.quiet ? 1 : options.pieceMatches, kPieceBytes);
+        if (options.addressesOnly())
+            scanner_.keepAsText(options.nulSeparated ? '\0' : '\n');
     }
 
     // Reads a whole input, or one part of a large file. With `split` set, a plain-text
@@ -84,19 +105,12 @@ public:
     }
 
 private:
-    static void noteBadName(UnitResult& r, const Input& input) {
-        if (input.badName)
-            r.messages.push_back(
-                {Reason(input.shown, "the name is not valid UTF-8 (shown with \\xHH for its bytes)"), true});
-    }
-
     void whole(UnitResult& r, const Input& input, PartPlanner* split, const FolderHandle* folder) {
         if (!input.error.empty()) {
             r.messages.push_back({input.error, true});
             return;
         }
         if (input.standardInput) {
-            noteBadName(r, input);
             SetBinary(stdin);
             FileSource source(0, false);
             readSource(r, input.shown, source);
@@ -105,7 +119,6 @@ private:
         FileHandle file{folder ? folder->openFile(input.openPath().c_str() + input.nameAt)
                                : OpenForReading(input.openPath())};
         if (file.fd < 0) {
-            noteBadName(r, input);
             r.messages.push_back({Reason(input.shown, std::strerror(errno)), true});
             return;
         }
@@ -115,6 +128,8 @@ private:
         bool regular = false;
         if (!DescribeFile(file.fd, size, regular))
             throw SourceError(std::strerror(errno));
+        if (maxFileSize_ && regular && size > maxFileSize_)
+            return;
         r.bytes = size;
         if (split && regular && chunk_ && size / chunk_ >= 2) {
             const auto parts = static_cast<unsigned>(std::min<std::uint64_t>(size / chunk_, 1u << 20));
@@ -123,7 +138,6 @@ private:
             part(r, input, WorkUnit{0, chunk_, 0, true, false}, file.fd);
             return;
         }
-        noteBadName(r, input);
         FileSource source(file.fd, regular, size);
         readSource(r, input.shown, source);
     }
@@ -171,16 +185,15 @@ private:
         const DocumentKind kind =
             ClassifyDocument(input.shown, std::string_view(head, static_cast<std::size_t>(got)));
         if (kind != DocumentKind::Plain) {
+            // (Read whole, its last piece may go on with a document of its own.)
             if (unit.part == 0) {
-                noteBadName(r, input);
                 FileSource source(fd, true);
                 readSource(r, input.shown, source);
+            } else {
+                r.continues = true;
             }
-            r.continues = unit.part > 0;
             return;
         }
-        if (unit.part == 0)
-            noteBadName(r, input);
         r.continues = unit.part > 0;
         const std::uint64_t begin = unit.part == 0 ? 0 : boundary(fd, unit.begin);
         const std::uint64_t end = unit.lastPart ? ~std::uint64_t{0} : boundary(fd, unit.end);
@@ -204,6 +217,7 @@ private:
     AddressScanner scanner_;
     DocumentReader reader_;
     std::uint64_t chunk_;
+    std::uint64_t maxFileSize_;
 };
 
 // A line on standard error, kept up to date, when it is a terminal and the run is long.
@@ -274,10 +288,8 @@ struct Node {
     std::size_t printed = 0; // results handed to the output, which takes them in order
 
     std::unique_ptr<UnitResult>& result(std::size_t part) { return part == 0 ? first : more[part - 1]; }
-
-    // What the output waits for is there: the listing, or the next result.
-    bool ready() const {
-        return isFolder ? listed : printed < parts && (printed == 0 ? first : more[printed - 1]) != nullptr;
+    const std::unique_ptr<UnitResult>& result(std::size_t part) const {
+        return part == 0 ? first : more[part - 1];
     }
     bool done() const { return isFolder ? listed : printed == parts; }
 
@@ -327,11 +339,14 @@ public:
             prepare(std::move(listing.entries), std::move(listing.handle), entries, tasks);
         }
 
+        std::uint64_t spareBytes = 0; // their room
+
         std::unique_ptr<UnitResult> result() {
             if (spare.empty())
                 return std::make_unique<UnitResult>();
             std::unique_ptr<UnitResult> r = std::move(spare.back());
             spare.pop_back();
+            spareBytes -= capacity(*r);
             return r;
         }
     };
@@ -351,11 +366,7 @@ public:
             return false;
         ++busy_;
         did.busy = true;
-        // A result for each file, from those the output is done with.
-        while (did.spare.size() < kBatch && !spare_.empty()) {
-            did.spare.push_back(std::move(spare_.back()));
-            spare_.pop_back();
-        }
+        takeSpares(did);
         if (held_ >= kMaxHeld) {
             // Too much waits to be printed: only what the output needs next is read (the
             // topmost of its tasks, which for the parts of a file is the first unread).
@@ -374,6 +385,36 @@ public:
             tasks_.pop_back();
         }
         return true;
+    }
+
+    // A piece of a result whose reading goes on (the worker's task `node`, `part`), and the
+    // results of the worker's tasks done before it. While too much waits to be printed,
+    // the worker waits here unless the output waits for this very file, or unless it is
+    // the last worker free to read what the output waits for. False when the run stopped.
+    bool stream(Outcome& did, Node& node, unsigned part, std::unique_ptr<UnitResult> piece) {
+        std::unique_lock lock(mutex_);
+        if (stop_)
+            return false;
+        handResults(did);
+        held_ += footprint(*piece);
+        streamed_[{&node, part}].push_back(std::move(piece));
+        const bool awaited = awaited_ == &node && awaitedPart_ == part;
+        if (awaited)
+            ready_.notify_one();
+        const auto mayWait = [&] {
+            if (stop_ || held_ < kMaxHeld || (awaited_ == &node && awaitedPart_ == part))
+                return false;
+            // Nobody else would start what the output waits for: going on past the bound
+            // is better than waiting for ever.
+            const bool othersFree = idle_ > 0 || busy_ > waiting_;
+            return othersFree || !awaited_ || !untaken(awaited_);
+        };
+        ++waiting_;
+        work_.wait(lock, [&] { return !mayWait(); });
+        --waiting_;
+        // Only now: the output may have handed back the results it held meanwhile.
+        takeSpares(did);
+        return !stop_;
     }
 
     // Called by the worker reading the first part of a large file: the other parts go
@@ -412,6 +453,7 @@ public:
     struct Ready {
         std::unique_ptr<UnitResult> result;
         bool first;
+        std::uint64_t footprint; // counted as waiting until the output hands it back
     };
     // `out` holds the results last collected, printed by now: those cleared for reuse
     // wait for the workers. `printed` gets the nodes of folders printed in full, for the
@@ -419,11 +461,19 @@ public:
     // tree is left to free at the end.
     bool collect(std::vector<Ready>& out, std::vector<std::vector<Node>>& printed) {
         std::unique_lock lock(mutex_);
-        for (Ready& r : out)
-            if (r.result && spare_.size() < kMaxSpare)
-                spare_.push_back(std::move(r.result));
-        out.clear();
         const bool wasFull = held_ >= kMaxHeld;
+        for (Ready& r : out) {
+            held_ -= r.footprint;
+            if (!r.result)
+                continue;
+            const std::uint64_t room = capacity(*r.result);
+            if (spare_.size() < kMaxSpare && spareBytes_ + room <= kMaxSpareBytes) {
+                spareBytes_ += room;
+                spare_.push_back(std::move(r.result));
+            }
+        }
+        out.clear();
+        std::uint64_t collected = 0;
         for (;;) {
             if (position_.empty()) {
                 if (out.empty())
@@ -437,13 +487,14 @@ public:
                 continue;
             }
             Node& node = folder->entries[index];
-            if (!node.ready()) {
+            if (!ready(node)) {
                 if (!out.empty())
                     break;
                 awaited_ = &node;
+                awaitedPart_ = node.printed;
                 if (wasFull || held_ >= kMaxHeld)
                     work_.notify_all(); // the task it waits for may be one the workers hold back
-                if (!ready_.wait_for(lock, kOutputPeriod, [&] { return node.ready(); }))
+                if (!ready_.wait_for(lock, kOutputPeriod, [&] { return ready(node); }))
                     break;
                 continue;
             }
@@ -452,17 +503,30 @@ public:
                 position_.emplace_back(&node, 0);
                 continue;
             }
+            // The pieces handed on while the part was read come before its last.
+            if (const auto it = streamed_.find({&node, node.printed}); it != streamed_.end()) {
+                for (std::unique_ptr<UnitResult>& piece : it->second) {
+                    const std::uint64_t bytes = footprint(*piece);
+                    collected += bytes;
+                    out.push_back({std::move(piece), false, bytes});
+                }
+                streamed_.erase(it);
+                if (collected >= kMaxHeld / 8)
+                    break;
+                continue;
+            }
             std::unique_ptr<UnitResult>& r = node.result(node.printed);
-            held_ -= footprint(*r);
-            out.push_back({std::move(r), node.printed == 0});
+            const std::uint64_t bytes = footprint(*r);
+            out.push_back({std::move(r), node.printed == 0, bytes});
             ++node.printed;
             if (node.done())
                 ++index;
-            if (out.size() >= 256)
+            // A few at a time: the workers fill again what the output hands back.
+            if (out.size() >= 256 || (collected += bytes) >= kMaxHeld / 8)
                 break;
         }
         awaited_ = nullptr;
-        if (wasFull && held_ < kMaxHeld)
+        if ((wasFull || waiting_ > 0) && held_ < kMaxHeld)
             work_.notify_all();
         return true;
     }
@@ -478,9 +542,18 @@ public:
 private:
     // Results waiting to be printed are bounded in memory: thousands of small files may
     // run ahead of a slow output, a few large ones may not.
-    static constexpr std::uint64_t kMaxHeld = std::uint64_t{256} << 20;
+    // Also kept small so that what waits is still in the processor's cache when printed:
+    // on text dense with addresses the output, not the reading, sets the pace, and results
+    // far ahead of it only cost memory bandwidth.
+    static constexpr std::uint64_t kMaxHeld = std::uint64_t{4} << 20;
     static constexpr std::size_t kBatch = 8;
     static constexpr std::size_t kMaxSpare = 256;
+    // As much as may wait: in the steady state every result is one filled again.
+    static constexpr std::uint64_t kMaxSpareBytes = 2 * kMaxHeld;
+    static std::uint64_t capacity(const UnitResult& r) {
+        return sizeof r + r.addresses.capacity() + r.matches.capacity() * sizeof(UnitResult::Match) +
+               r.documentNames.capacity() + r.documentEnds.capacity() * sizeof(std::size_t);
+    }
     static std::uint64_t footprint(const UnitResult& r) {
         std::uint64_t bytes = sizeof r + r.addresses.size() + r.matches.size() * sizeof(UnitResult::Match) +
                               r.documentNames.size() + r.documentEnds.size() * sizeof(std::size_t);
@@ -502,10 +575,7 @@ private:
             if (idle_ > 0 && !tasks_.empty())
                 work_.notify_all();
         }
-        for (Done& d : did.done) {
-            held_ += footprint(*d.result);
-            d.node->result(d.part) = std::move(d.result);
-        }
+        handResults(did);
         --busy_;
         const bool last = finished();
         if (last)
@@ -513,8 +583,37 @@ private:
         // The output looks for itself every few milliseconds (kOutputPeriod): waking it
         // for every batch cost a quarter of the run's time in thread switches. It is
         // woken at the end, and when what waits for it takes much memory.
-        if (awaited_ && awaited_->ready() && (last || held_ >= kMaxHeld / 2))
+        if (awaited_ && ready(*awaited_) && (last || held_ >= kMaxHeld / 2))
             ready_.notify_one();
+    }
+
+    void handResults(Outcome& did) {
+        for (Done& d : did.done) {
+            held_ += footprint(*d.result);
+            d.node->result(d.part) = std::move(d.result);
+        }
+        did.done.clear();
+    }
+    // A result for each file, from those the output is done with.
+    void takeSpares(Outcome& did) {
+        while (did.spare.size() < kBatch && !spare_.empty() && did.spareBytes < kPieceBytes * 4) {
+            const std::uint64_t room = capacity(*spare_.back());
+            spareBytes_ -= room;
+            did.spareBytes += room;
+            did.spare.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
+    }
+
+    // What the output waits for is there: the listing, or the next result or piece.
+    bool ready(const Node& n) const {
+        if (n.isFolder)
+            return n.listed;
+        return n.printed < n.parts && (n.result(n.printed) != nullptr ||
+                                       (!streamed_.empty() && streamed_.contains({&n, n.printed})));
+    }
+    bool untaken(const Node* node) const {
+        return std::any_of(tasks_.begin(), tasks_.end(), [&](const Task& t) { return t.node == node; });
     }
 
     bool available() const {
@@ -522,8 +621,7 @@ private:
             return false;
         if (held_ < kMaxHeld)
             return true;
-        return awaited_ &&
-               std::any_of(tasks_.begin(), tasks_.end(), [&](const Task& t) { return t.node == awaited_; });
+        return awaited_ && untaken(awaited_);
     }
     // Nothing left to do and nobody doing anything (who might list or cut up more).
     bool finished() const { return tasks_.empty() && busy_ == 0; }
@@ -552,36 +650,50 @@ private:
     // Results printed and cleared, kept with their room for the workers: thousands of
     // small files then cost no allocation of the workers and no freeing by the output.
     std::vector<std::unique_ptr<UnitResult>> spare_;
+    std::uint64_t spareBytes_ = 0;                                     // their room
     std::vector<std::pair<Node*, std::size_t>> position_{{&root_, 0}}; // the output's, in the tree
+    // Pieces of results handed on while their part is still read, by file and part.
+    std::map<std::pair<const Node*, std::size_t>, std::deque<std::unique_ptr<UnitResult>>> streamed_;
     const Node* awaited_ = nullptr;
+    std::size_t awaitedPart_ = 0;
     std::uint64_t held_ = 0; // bytes of the results not yet printed
     unsigned idle_ = 0;
     unsigned busy_ = 0;
+    unsigned waiting_ = 0; // workers held in stream()
     bool stop_ = false;
 };
 
 // Stops and joins the threads however the run ends, an exception from the output included.
+// When the output ends the run early, they are let go instead: one may be blocked reading
+// a pipe or a slow file that will not matter, and the process ends without them.
 struct Threads {
     Exchange& exchange;
     std::vector<std::thread> threads;
+    bool letGo = false;
     ~Threads() {
         exchange.stop();
         for (std::thread& t : threads)
             if (t.joinable())
-                t.join();
+                letGo ? t.detach() : t.join();
     }
 };
 
 } // namespace
 
-void RunPipeline(const Options& options, Report& report) {
-    const WalkOptions walk{options.recursive, options.followLinks, options.include, options.exclude};
+bool RunPipeline(const Options& options, Report& report) {
+    const WalkOptions walk{options.recursive, options.followLinks, options.maxDepth, options.include,
+                           options.exclude};
     const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     const bool readAhead = jobs > 1;
     const std::uint64_t chunk = std::uint64_t{4} * options.block;
     Progress progress(options.progress && IsTerminal(stderr));
-    report.beforeMessage = &Progress::clearFor;
-    report.beforeMessageData = &progress;
+    // The progress line is cleared before anything else reaches the terminal, output or
+    // message, and no longer looked after once the run is over.
+    struct ClearLine {
+        Report& report;
+        ClearLine(Report& r, Progress& p) : report(r) { report.setBeforeWrite(&Progress::clearFor, &p); }
+        ~ClearLine() { report.setBeforeWrite(nullptr, nullptr); }
+    } clearLine(report, progress);
     std::uint64_t found = 0;
     auto deliver = [&](const UnitResult& r, bool firstPart) {
         report.add(r);
@@ -593,63 +705,111 @@ void RunPipeline(const Options& options, Report& report) {
     // One thread reads each input as the walk finds it, unless the progress display
     // needs the main thread free.
     // A large file is read in parts here too, one after the other, so that what it holds
-    // is printed as it is found rather than kept to its end.
+    // is printed as it is found rather than kept to its end; so are the pieces of a
+    // result, as the reader hands them on.
     if (jobs <= 1 && !progress.enabled()) {
         struct Parts final : PartPlanner {
             void split(unsigned n, std::uint64_t s) override { count = n, size = s; }
             unsigned count = 0;
             std::uint64_t size = 0;
         };
-        Worker worker(options, readAhead, chunk);
-        UnitResult r;
-        WalkInputs(options.files, walk, [&](Input&& input, const FolderHandle* folder) {
-            Parts parts;
-            r.clear();
-            worker.process(r, input, WorkUnit{}, &parts, folder);
-            deliver(r, true);
-            for (unsigned p = 1; p < parts.count; ++p) {
-                const bool last = p + 1 == parts.count;
-                r.clear();
-                worker.process(r, input, {p * chunk, last ? parts.size : (p + 1) * chunk, p, true, last});
-                deliver(r, false);
+        using Deliver = decltype(deliver);
+        struct Direct final : ResultSink {
+            Direct(Deliver& d, Report& r) : print(d), report(r) {}
+            void handOver(UnitResult& full) override {
+                print(full, false);
+                full.clear();
+                if (report.done() && MayStop())
+                    throw RunStopped{};
             }
-        });
-        return;
+            Deliver& print;
+            Report& report;
+        } direct(deliver, report);
+        Worker worker(options, readAhead, chunk, &direct);
+        UnitResult r;
+        try {
+            WalkInputs(options.files, walk, [&](Input&& input, const FolderHandle* folder) {
+                Parts parts;
+                r.clear();
+                worker.process(r, input, WorkUnit{}, &parts, folder);
+                deliver(r, true);
+                for (unsigned p = 1; p < parts.count && !report.done(); ++p) {
+                    const bool last = p + 1 == parts.count;
+                    r.clear();
+                    worker.process(r, input, {p * chunk, last ? parts.size : (p + 1) * chunk, p, true, last});
+                    deliver(r, false);
+                }
+                if (report.done())
+                    throw RunStopped{};
+            });
+        } catch (const RunStopped&) {
+        }
+        return false;
     }
 
     // `jobs` threads list folders and read files; this thread prints.
-    Exchange exchange(ListOperands(options.files, walk));
-    auto work = [&] {
+    // What the threads share lives on the heap: when the output ends the run early, the
+    // threads are let go, and it must outlive this function for as long as they run.
+    struct Shared {
+        Shared(const WalkOptions& w, const std::vector<std::string>& files)
+            : walk(w), exchange(ListOperands(files, walk)) {}
+        WalkOptions walk;
+        Exchange exchange;
+    };
+    auto shared = std::make_unique<Shared>(walk, options.files);
+    Exchange& exchange = shared->exchange;
+    auto work = [&options, readAhead, chunk, s = shared.get()] {
+        Exchange& exchange = s->exchange;
+        const WalkOptions& walk = s->walk;
         memory::growThreadHeap(std::size_t{4} << 20);
-        Worker worker(options, readAhead, chunk);
         std::vector<Exchange::Task> tasks;
         Exchange::Outcome did;
-        while (exchange.next(did, tasks)) {
-            did.done.clear();
-            did.folder = nullptr;
-            if (tasks.front().kind != Exchange::Kind::List) {
-                for (const Exchange::Task& task : tasks) {
-                    Node& node = *task.node;
-                    Exchange::Planner split{exchange, node, chunk};
-                    std::unique_ptr<UnitResult> r = did.result();
-                    worker.process(*r, node.input, task.unit, &split, task.folder.get());
-                    did.done.push_back({&node, task.unit.part, std::move(r)});
+        // Hands the pieces of the task being read to the exchange as they fill.
+        struct Streamer final : ResultSink {
+            Streamer(Exchange& e, Exchange::Outcome& o) : exchange(e), did(o) {}
+            void handOver(UnitResult& full) override {
+                std::unique_ptr<UnitResult> piece = did.result();
+                std::swap(*piece, full);
+                if (!exchange.stream(did, *node, part, std::move(piece)) && MayStop())
+                    throw RunStopped{};
+            }
+            Exchange& exchange;
+            Exchange::Outcome& did;
+            Node* node = nullptr;
+            unsigned part = 0;
+        } streamer(exchange, did);
+        Worker worker(options, readAhead, chunk, &streamer);
+        try {
+            while (exchange.next(did, tasks)) {
+                did.done.clear();
+                did.folder = nullptr;
+                if (tasks.front().kind != Exchange::Kind::List) {
+                    for (const Exchange::Task& task : tasks) {
+                        Node& node = *task.node;
+                        Exchange::Planner split{exchange, node, chunk};
+                        std::unique_ptr<UnitResult> r = did.result();
+                        streamer.node = &node;
+                        streamer.part = task.unit.part;
+                        worker.process(*r, node.input, task.unit, &split, task.folder.get());
+                        did.done.push_back({&node, task.unit.part, std::move(r)});
+                    }
+                    tasks.clear(); // a folder closes with the last of its files, not under the lock
+                    continue;
                 }
-                tasks.clear(); // a folder closes with the last of its files, not under the lock
-                continue;
+                Node& folder = *tasks.front().node;
+                FolderListing listing;
+                try {
+                    listing = ListFolder(*folder.folder, walk);
+                } catch (const std::exception& e) {
+                    listing = {};
+                    Input failure;
+                    failure.shown = folder.folder->bytes;
+                    failure.error = Reason(failure.shown, e.what());
+                    listing.entries.push_back({std::move(failure), nullptr});
+                }
+                did.listed(folder, std::move(listing));
             }
-            Node& folder = *tasks.front().node;
-            FolderListing listing;
-            try {
-                listing = ListFolder(*folder.folder, walk);
-            } catch (const std::exception& e) {
-                listing = {};
-                Input failure;
-                failure.shown = ShownName(folder.folder->bytes);
-                failure.error = Reason(failure.shown, e.what());
-                listing.entries.push_back({std::move(failure), nullptr});
-            }
-            did.listed(folder, std::move(listing));
+        } catch (const RunStopped&) {
         }
     };
     Threads threads{exchange, {}};
@@ -659,14 +819,15 @@ void RunPipeline(const Options& options, Report& report) {
     std::vector<Exchange::Ready> ready;
     std::vector<std::vector<Node>> printed;
     constexpr std::size_t kSpareRoom = std::size_t{1} << 20;
-    for (;;) {
+    while (!report.done()) {
         printed.clear();
         if (!exchange.collect(ready, printed))
             break;
         if (ready.empty())
             progress.show();
         for (Exchange::Ready& r : ready) {
-            deliver(*r.result, r.first);
+            if (!report.done())
+                deliver(*r.result, r.first);
             // Cleared for reuse here rather than under the lock; one grown large is let go.
             UnitResult& u = *r.result;
             if (u.addresses.capacity() > kSpareRoom || u.documentNames.capacity() > kSpareRoom ||
@@ -676,6 +837,10 @@ void RunPipeline(const Options& options, Report& report) {
                 u.clear();
         }
     }
+    threads.letGo = report.done();
+    if (threads.letGo)
+        shared.release(); // still used by the threads let go, until the process ends
+    return threads.letGo;
 }
 
 } // namespace ravelin::cli

@@ -1,6 +1,9 @@
 #include "Report.h"
 
+#include "Utf8Check.h"
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 
@@ -21,21 +24,46 @@ void appendCsv(std::string& to, std::string_view field) {
     to += '"';
 }
 
+// The length of the valid UTF-8 sequence at the start of `s`, 0 when there is none.
+std::size_t utf8Length(std::string_view s) {
+    const auto c = static_cast<unsigned char>(s[0]);
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    return len > 1 && (len > s.size() || !IsValidUtf8(s.substr(0, len))) ? 0 : len;
+}
+
+// A JSON string. A name need not be UTF-8, and JSON text must be: each byte that is not
+// part of valid UTF-8 is written as the lone surrogate U+DC00 + byte, which valid UTF-8
+// cannot hold, so that the name's bytes can be told back exactly.
 void appendJson(std::string& to, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
     to += '"';
-    for (const char c : s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const char c = s[i];
         const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            const std::size_t len = utf8Length(s.substr(i));
+            if (len == 0) {
+                to += "\\udc";
+                to += kHex[u >> 4];
+                to += kHex[u & 15];
+                ++i;
+            } else {
+                to.append(s.substr(i, len));
+                i += len;
+            }
+            continue;
+        }
         if (c == '"' || c == '\\') {
             to += '\\';
             to += c;
         } else if (u < 0x20) {
-            static constexpr char kHex[] = "0123456789abcdef";
             to += "\\u00";
             to += kHex[u >> 4];
             to += kHex[u & 15];
         } else {
             to += c;
         }
+        ++i;
     }
     to += '"';
 }
@@ -78,11 +106,27 @@ Output::Output(std::FILE* to) : to_(to) {
     buffer_.reserve(kSize);
 }
 
+void Output::BrokenPipe() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+#endif
+}
+
+void Output::failed() {
+    const int error = errno;
+    ok_ = false;
+    error_ = std::strerror(error);
+    buffer_.clear();
+    if (error == EPIPE)
+        BrokenPipe();
+}
+
 void Output::put(std::string_view s) {
-    if (ok_ && !s.empty() && std::fwrite(s.data(), 1, s.size(), to_) != s.size()) {
-        ok_ = false;
-        error_ = std::strerror(errno);
-    }
+    if (ok_ && !s.empty() && beforeWrite)
+        beforeWrite(beforeWriteData);
+    if (ok_ && !s.empty() && std::fwrite(s.data(), 1, s.size(), to_) != s.size())
+        failed();
 }
 
 void Output::drain() {
@@ -92,29 +136,37 @@ void Output::drain() {
 
 bool Output::flush() {
     drain();
-    if (std::fflush(to_) != 0 && ok_) {
-        ok_ = false;
-        error_ = std::strerror(errno);
-    }
+    if (ok_ && std::fflush(to_) != 0)
+        failed();
     return ok_;
 }
 
 Report::Report(const Options& options, Output& out, std::FILE* messages)
     : options_(options), out_(out), messages_(messages) {
-    if (options_.format == OutputFormat::Csv && !options_.countOnly)
+    if (options_.format == OutputFormat::Csv && !options_.countOnly && !options_.quiet &&
+        !options_.listsFiles())
         out_.write(options_.countPerFile ? "file,count\n" : "address,file,offset,line\n");
 }
 
 void Report::add(const UnitResult& unit) {
-    if (!unit.messages.empty()) {
+    if (!unit.messages.empty() && options_.noMessages) {
+        for (const UnitResult::Message& m : unit.messages)
+            failed_ = failed_ || m.failure;
+    } else if (!unit.messages.empty()) {
         out_.flush(); // what came before a message is seen before it
-        if (beforeMessage)
-            beforeMessage(beforeMessageData);
+        if (beforeMessage_)
+            beforeMessage_(beforeMessageData_);
         for (const UnitResult::Message& m : unit.messages) {
             std::fprintf(messages_, "ravelin-extract: %s\n", m.text.c_str());
             failed_ = failed_ || m.failure;
         }
         std::fflush(messages_);
+    }
+    if (options_.addressesOnly()) {
+        // The readers kept the addresses as the text to print.
+        out_.write(unit.addresses);
+        count_ += unit.counted;
+        return;
     }
     std::size_t m = 0;
     for (std::size_t d = 0; d < unit.documentCount(); ++d) {
@@ -138,6 +190,8 @@ void Report::add(const UnitResult& unit) {
 
 void Report::address(std::string_view address, std::string_view document, std::uint64_t offset,
                      std::uint64_t line) {
+    if (documentCount_ >= options_.maxCount)
+        return;
     if (options_.unique) {
         key_.assign(address);
         for (char& c : key_)
@@ -147,15 +201,19 @@ void Report::address(std::string_view address, std::string_view document, std::u
             return;
     }
     ++count_;
-    ++documentCount_;
-    if (options_.countOnly || options_.countPerFile)
+    if (++documentCount_ == 1 && options_.filesWithMatches && !options_.quiet) {
+        line_.clear();
+        appendName(document);
+        out_.write(line_);
+    }
+    if (options_.countOnly || options_.countPerFile || options_.quiet || options_.listsFiles())
         return;
     line_.clear();
     switch (options_.format) {
     case OutputFormat::Text:
         if (options_.withFileName) {
             line_ += document;
-            line_ += ':';
+            line_ += options_.nulSeparated ? '\0' : ':';
         }
         line_ += address;
         line_ += options_.nulSeparated ? '\0' : '\n';
@@ -181,13 +239,21 @@ void Report::endDocument() {
     if (!inDocument_)
         return;
     inDocument_ = false;
-    if (!options_.countPerFile)
+    if (options_.quiet)
+        return;
+    if (options_.filesWithoutMatch && documentCount_ == 0) {
+        line_.clear();
+        appendName(document_);
+        out_.write(line_);
+    }
+    if (!options_.countPerFile || options_.listsFiles())
         return;
     line_.clear();
     switch (options_.format) {
     case OutputFormat::Text:
         line_ += document_;
-        line_ += ':' + std::to_string(documentCount_);
+        line_ += options_.nulSeparated ? '\0' : ':';
+        line_ += std::to_string(documentCount_);
         line_ += options_.nulSeparated ? '\0' : '\n';
         break;
     case OutputFormat::Csv:
@@ -203,9 +269,28 @@ void Report::endDocument() {
     out_.write(line_);
 }
 
+// A document's name on a line of its own (-l, --files-without-match).
+void Report::appendName(std::string_view name) {
+    switch (options_.format) {
+    case OutputFormat::Text:
+        line_ += name;
+        line_ += options_.nulSeparated ? '\0' : '\n';
+        break;
+    case OutputFormat::Csv:
+        appendCsv(line_, name);
+        line_ += '\n';
+        break;
+    case OutputFormat::Jsonl:
+        line_ += "{\"file\":";
+        appendJson(line_, name);
+        line_ += "}\n";
+        break;
+    }
+}
+
 std::uint64_t Report::finish() {
     endDocument();
-    if (options_.countOnly) {
+    if (options_.countOnly && !options_.quiet && !options_.listsFiles()) {
         if (options_.format == OutputFormat::Jsonl)
             out_.write("{\"count\":" + std::to_string(count_) + "}\n");
         else

@@ -11,7 +11,8 @@
 
 namespace ravelin::cli {
 
-// Buffered output to a stream; remembers the first failure.
+// Buffered output to a stream; remembers the first failure, after which nothing more
+// is written. A closed pipe ends the process as SIGPIPE would: quietly, status 141.
 class Output {
 public:
     explicit Output(std::FILE* to);
@@ -25,12 +26,19 @@ public:
     }
     bool flush();
     bool ok() const { return ok_; }
+    // Called when a write finds the reading end of a pipe closed; by default it ends the
+    // process by SIGPIPE, which the mail module's libraries set to be ignored.
+    static void BrokenPipe();
+    // Called before anything reaches the stream (the progress display clears its line).
+    void (*beforeWrite)(void*) = nullptr;
+    void* beforeWriteData = nullptr;
     const std::string& error() const { return error_; }
 
 private:
     static constexpr std::size_t kSize = std::size_t{1} << 16;
     void drain();
     void put(std::string_view s);
+    void failed();
     std::FILE* to_;
     std::string buffer_;
     std::string error_;
@@ -66,12 +74,19 @@ public:
     // The counts that come last; returns the number of addresses reported.
     std::uint64_t finish();
     bool failed() const { return failed_; }
-    // Called before a message goes to standard error (the progress display clears its line).
-    void (*beforeMessage)(void*) = nullptr;
-    void* beforeMessageData = nullptr;
+    // Nothing more can change the output or the exit status: the output failed, or -q
+    // found an address.
+    bool done() const { return !out_.ok() || (options_.quiet && count_ > 0); }
+    // Called before output or a message reaches its stream (the progress display clears
+    // its line).
+    void setBeforeWrite(void (*call)(void*), void* data) {
+        beforeMessage_ = out_.beforeWrite = call;
+        beforeMessageData_ = out_.beforeWriteData = data;
+    }
 
 private:
     void endDocument();
+    void appendName(std::string_view name);
     void address(std::string_view address, std::string_view document, std::uint64_t offset,
                  std::uint64_t line);
 
@@ -88,6 +103,8 @@ private:
     std::uint64_t documentCount_ = 0;
     std::uint64_t lineBase_ = 0;
     bool failed_ = false;
+    void (*beforeMessage_)(void*) = nullptr;
+    void* beforeMessageData_ = nullptr;
 };
 
 } // namespace ravelin::cli

@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,18 @@ int main(int argc, char** argv) {
     SetBinary(stdout);
     Output out(stdout);
     Report report(options, out, stderr);
-    RunPipeline(options, report);
+    const bool threadsLeft = RunPipeline(options, report);
     const std::uint64_t count = report.finish();
+    int status = count > 0 ? 0 : 1;
     if (!out.flush()) {
         std::fprintf(stderr, "ravelin-extract: cannot write the output: %s\n", out.error().c_str());
-        return 2;
+        status = 2;
+    } else if (report.failed() && !(options.quiet && count > 0)) {
+        status = 2;
     }
-    if (report.failed())
-        return 2;
-    return count > 0 ? 0 : 1;
+    if (threadsLeft) {
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -29,7 +29,17 @@ std::uint64_t countNewlines(const char* p, std::size_t n) {
 AddressScanner::AddressScanner(std::size_t block, bool positions, bool countOnly)
     : block_(block), positions_(positions && !countOnly), countOnly_(countOnly) {}
 
+void AddressScanner::setSink(ResultSink* sink, std::size_t maxMatches, std::size_t maxBytes) {
+    sink_ = sink;
+    maxMatches_ = sink ? maxMatches : ~std::size_t{0};
+    maxBytes_ = sink ? maxBytes : ~std::size_t{0};
+}
+
 void AddressScanner::begin(UnitResult& out, std::string_view name, std::uint64_t offset) {
+    // Between two documents (an archive's members): a full result goes on whole, before
+    // this document is begun.
+    if (sink_ && full(out))
+        sink_->handOver(out);
     out_ = &out;
     document_ = static_cast<std::uint32_t>(out.documentCount());
     out.addDocument(name);
@@ -89,6 +99,16 @@ void AddressScanner::countLinesTo(std::size_t pos) {
 }
 
 void AddressScanner::keep(std::size_t skipped) {
+    if (asText_) {
+        for (const AddressSpan& s : found_) {
+            out_->addresses.append(buffer_.get() + skipped + s.pos, s.len);
+            out_->addresses.push_back(textEnd_);
+            ++out_->counted;
+            if (full(*out_))
+                handOverPiece();
+        }
+        return;
+    }
     for (const AddressSpan& s : found_) {
         const std::size_t pos = skipped + s.pos;
         std::uint64_t line = 0;
@@ -99,7 +119,29 @@ void AddressScanner::keep(std::size_t skipped) {
         out_->matches.push_back({document_, static_cast<std::uint32_t>(s.len), out_->addresses.size(),
                                  bufferOffset_ + pos, line});
         out_->addresses.append(buffer_.get() + pos, s.len);
+        if (full(*out_))
+            handOverPiece();
     }
+}
+
+// Inside a document: the piece after goes on with it, its lines counted from its start.
+void AddressScanner::handOverPiece() {
+    if (!sink_)
+        return;
+    out_->newlines = lines_;
+    lines_ = 0;
+    // The piece after goes on with the document however the hand-over ends: a sink that
+    // ends the run throws, and the document is still ended (finish()) on the way out.
+    struct GoOn {
+        UnitResult& out;
+        std::string name;
+        ~GoOn() {
+            out.continues = true;
+            out.addDocument(name);
+        }
+    } goOn{*out_, std::string(out_->document(document_))};
+    document_ = 0;
+    sink_->handOver(*out_);
 }
 
 void AddressScanner::scan(bool last) {

@@ -21,7 +21,7 @@ struct UnitResult {
         std::string text;
         bool failure; // an input that could not be read (exit status 2)
     };
-    std::string addresses; // the matched bytes, one after another
+    std::string addresses; // the matched bytes, one after another (or the text to print)
     std::vector<Match> matches;
     std::string documentNames;             // the documents' names, one after another
     std::vector<std::size_t> documentEnds; // where each name ends in documentNames
@@ -30,7 +30,7 @@ struct UnitResult {
     // read in parts); its line numbers count from its own start.
     bool continues = false;
     std::uint64_t newlines = 0; // line breaks in the piece, for the pieces after it
-    std::uint64_t counted = 0;  // addresses counted and not kept (a plain count)
+    std::uint64_t counted = 0;  // addresses counted without a match each (a count, or text)
     std::uint64_t bytes = 0;    // read from disk, for the progress display
 
     std::size_t documentCount() const { return documentEnds.size(); }

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,10 @@ TEST_F(Runs, FoldersAreWalkedInNameOrder) {
                      t + "/c.log:c@five.org", t + "/skip/s.txt:s@four.org"}));
     EXPECT_EQ(extract({"-r", "--include=*.txt", "--exclude", "skip", t}).out, "z@two.org\nb@one.org\n");
     EXPECT_EQ(extract({"-rL", "--include=o*", t}).out, "o@six.org\n");
+    // --max-depth counts the levels below an operand, and reads folders without -r.
+    EXPECT_EQ(extract({"--max-depth=1", t}).out, "h@three.org\nb@one.org\nc@five.org\n");
+    EXPECT_EQ(extract({"--max-depth", "2", "--include=z*", t}).out, "z@two.org\n");
+    EXPECT_EQ(extract({"--max-depth=0", t}).exitCode, 1);
     // Without -r a folder is an input that cannot be read.
     EXPECT_EQ(extract({t}).exitCode, 2);
 
@@ -92,21 +97,34 @@ TEST_F(Runs, ThreadsAndPartsDoNotChangeTheOutput) {
         file(name, QByteArray(name).mid(5).replace('/', '.') + "@nested.example\n");
     QDir().mkpath(dir.filePath("tree/f20/empty"));
     file("tree/h/j/big.txt", big);
+    // An archive's results come in pieces too, its members' lines counted across them.
+    file("packed/one.txt", big);
+    file("packed/two.txt", "two@packed.example");
+    ASSERT_EQ(QProcess::execute("tar", {"czf", dir.filePath("tree/h/k.tgz"), "-C", dir.filePath("packed"),
+                                        "one.txt", "two.txt"}),
+              0);
     if (geteuid() != 0) {
         file("tree/h/locked/x.txt", "x@locked.example");
         QFile::setPermissions(dir.filePath("tree/h/locked"), {});
     }
     const QString tree = dir.filePath("tree");
-    for (const QStringList& report :
-         {QStringList{"--format=jsonl"}, QStringList{"-u", "-H"}, QStringList{"--count-per-file", "-u"}}) {
+    for (const QStringList& report : {QStringList{"--format=jsonl"}, QStringList{"-u", "-H"},
+                                      QStringList{"--count-per-file", "-u"}, QStringList{}}) {
         const Outcome one = extract(QStringList{"-r", "-j1"} + report + QStringList{tree});
         ASSERT_EQ(one.exitCode, geteuid() != 0 ? 2 : 0) << one.err.toStdString();
-        ASSERT_TRUE(one.out.contains("/a0/z.txt") && one.out.contains("/h/j/k.txt")) << one.out.toStdString();
+        ASSERT_TRUE(report.isEmpty() || (one.out.contains("/a0/z.txt") && one.out.contains("/h/j/k.txt") &&
+                                         one.out.contains("k.tgz:two.txt")))
+            << one.out.toStdString();
+        // Results handed on in pieces of a few addresses, inside a file or a part of one.
         for (const char* jobs : {"-j1", "-j2", "-j5"}) {
             for (const char* block : {"--block-size=1000", "--block-size=4093"}) {
-                const Outcome many = extract(QStringList{"-r", jobs, block} + report + QStringList{tree});
-                EXPECT_EQ(many.out, one.out) << report.join(' ').toStdString() << " " << jobs << " " << block;
-                EXPECT_EQ(many.err, one.err);
+                for (const char* piece : {"--piece-size=8192", "--piece-size=3"}) {
+                    const Outcome many =
+                        extract(QStringList{"-r", jobs, block, piece} + report + QStringList{tree});
+                    EXPECT_EQ(many.out, one.out)
+                        << report.join(' ').toStdString() << " " << jobs << " " << block << " " << piece;
+                    EXPECT_EQ(many.err, one.err);
+                }
             }
         }
     }
@@ -142,24 +160,10 @@ TEST_F(Runs, ReportsQuoteAndCount) {
 // Each bad input is named with the reason, exit status 2, and the rest is still read.
 TEST_F(Runs, BadInputIsNamedAndTheRestRead) {
     const QString good = file("good.txt", "good@one.org");
-    // A name that is not UTF-8 is shown with escapes; the file is still read.
-    file("names/x.txt", "");
-    const QByteArray names = QFile::encodeName(dir.filePath("names"));
-    {
-        const int fd = ::open((names + "/bad\xff.txt").constData(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "in@bad-name.org", 15), 15);
-        ::close(fd);
-    }
-    Outcome r = extract({"-r", QFile::decodeName(names), good});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.out, "in@bad-name.org\ngood@one.org\n");
-    EXPECT_TRUE(r.err.contains(names + "/bad\\xff.txt: the name is not valid UTF-8")) << r.err.toStdString();
-
     // A link back into a folder being walked, followed with -L.
     file("loop/in.txt", "loop@one.org");
     ASSERT_EQ(symlink("../loop", dir.filePath("loop/again").toUtf8().constData()), 0);
-    r = extract({"-rL", "--include=*.txt", dir.filePath("loop"), good});
+    Outcome r = extract({"-rL", "--include=*.txt", dir.filePath("loop"), good});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "loop@one.org\ngood@one.org\n");
     EXPECT_TRUE(r.err.contains((dir.filePath("loop/again") + ": symbolic link loop").toUtf8()))
@@ -188,6 +192,91 @@ TEST_F(Runs, BadInputIsNamedAndTheRestRead) {
 #endif
 }
 
+// A name that is not UTF-8 is an ordinary name: printed as its bytes, and in JSON (which
+// must be UTF-8) with each stray byte as the lone surrogate U+DC00 + byte, which no valid
+// name holds; so a real backslash stays apart from it.
+TEST_F(Runs, NamesThatAreNotUtf8AreTheirBytes) {
+    file("names/x.txt", "");
+    const QByteArray names = QFile::encodeName(dir.filePath("names"));
+    const QByteArray bad = names + "/b\xe9\\xe9-\xc3\xa9.txt";
+    {
+        const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "in@bad-name.org", 15), 15);
+        ::close(fd);
+    }
+    const QByteArray nul(1, '\0');
+    struct Case {
+        QStringList args;
+        QByteArray out;
+    };
+    const std::vector<Case> cases = {
+        {{"-r"}, "in@bad-name.org\n"},
+        {{"-r", "-H"}, bad + ":in@bad-name.org\n"},
+        {{"-r", "-H", "-0"}, bad + nul + "in@bad-name.org" + nul},
+        {{"-r", "-l"}, bad + "\n"},
+        {{"-r", "--format=csv"}, "address,file,offset,line\nin@bad-name.org," + bad + ",0,1\n"},
+        {{"-r", "--format=jsonl"},
+         "{\"address\":\"in@bad-name.org\",\"file\":\"" + names + "/b\\udce9\\\\xe9-\xc3\xa9.txt\"," +
+             "\"offset\":0,\"line\":1}\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = extract(c.args + QStringList{QFile::decodeName(names)});
+        EXPECT_EQ(r.out, c.out) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+    // Named on the command line as well (by the shell: the bytes as they are).
+    QProcess shell;
+    shell.setWorkingDirectory(QFile::decodeName(names));
+    shell.start(QStringLiteral("sh"), {"-c", QStringLiteral("'%1' -H b*.txt").arg(RAVELIN_EXTRACT_BIN)});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.readAllStandardOutput(), bad.mid(names.size() + 1) + ":in@bad-name.org\n");
+    EXPECT_EQ(shell.exitCode(), 0);
+    ::unlink(bad.constData()); // which the temporary folder, going by names as text, cannot
+}
+
+// The first write that fails ends the run: the output cannot hold what is still to be
+// read. A FIFO that nobody writes after the file shows it: reading on would block there
+// for ever. A closed pipe ends it as SIGPIPE does, quietly, also once the mail module
+// (whose libraries ignore SIGPIPE) is loaded.
+TEST_F(Runs, AFailedWriteEndsTheRun) {
+    QByteArray many;
+    for (int i = 0; i < 100000; ++i)
+        many += "user" + QByteArray::number(i) + "@example.org\n";
+    const QString text = file("many.txt", many);
+    const QString mail =
+        file("m.eml", "From: a@b.cc\nDate: Mon, 1 Jan 2024 00:00:00 +0000\nSubject: s\n\nbody\n");
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    const QString tool = QStringLiteral(RAVELIN_EXTRACT_BIN);
+    auto run = [&](const QString& command) {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {"-c", command});
+        EXPECT_TRUE(p.waitForFinished(30000)) << command.toStdString();
+        // A run that went on to the FIFO is let go: an end of file for it.
+        if (const int writer = ::open(fifo.toUtf8().constData(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close(writer);
+        p.waitForFinished();
+        return Outcome{p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+    };
+    for (const char* jobs : {"-j1", "-j2"}) {
+        const QString args = QStringLiteral("'%1' %2 '%3' '%4' '%5'").arg(tool, jobs, mail, text, fifo);
+        Outcome r = run(args + " > /dev/full");
+        EXPECT_EQ(r.exitCode, 2) << jobs;
+        EXPECT_EQ(r.err, "ravelin-extract: cannot write the output: No space left on device\n") << jobs;
+        r = run(args + " | head -1; echo \"${PIPESTATUS[0]}\"");
+        EXPECT_EQ(r.out, "a@b.cc\n141\n") << jobs;
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+    // Help and version are output too.
+    for (const char* option : {"--help", "--version"}) {
+        const Outcome r = run(QStringLiteral("'%1' %2 > /dev/full").arg(tool, option));
+        EXPECT_EQ(r.exitCode, 2) << option;
+        EXPECT_TRUE(r.err.contains("cannot write the output")) << option;
+    }
+}
+
 // A run longer than a second shows its progress on standard error when that is a
 // terminal (here the one `script` makes), and nothing otherwise.
 TEST(Progress, OnlyOnATerminal) {
@@ -200,6 +289,20 @@ TEST(Progress, OnlyOnATerminal) {
     EXPECT_TRUE(shown.contains(" files, ") && shown.contains(" addresses, ") && shown.contains(" MB/s"))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains("2\r\n")) << shown.toStdString();
+
+    // Output that comes while the line is shown starts on a line of its own: the line is
+    // cleared first.
+    const QString addresses = QStringLiteral("(echo a@b.cc; sleep 1.6; yes c@d.ee | head -c 300000) | '%1'")
+                                  .arg(RAVELIN_EXTRACT_BIN);
+    QProcess shared;
+    shared.start(QStringLiteral("script"), {"-qec", addresses, "/dev/null"});
+    ASSERT_TRUE(shared.waitForFinished(30000));
+    const QByteArray both = shared.readAllStandardOutput();
+    const qsizetype line = both.indexOf(" MB/s\x1b[K");
+    ASSERT_GE(line, 0) << both.left(2000).toStdString();
+    for (qsizetype at = line; at >= 0; at = both.indexOf(" MB/s\x1b[K", at + 1))
+        EXPECT_EQ(both.mid(at + 8, 1), "\r") << both.mid(at, 40).toStdString();
+    EXPECT_EQ(both.count("c@d.ee"), 300000 / 7);
 
     QProcess pipe;
     pipe.start(QStringLiteral("sh"), {"-c", slow});

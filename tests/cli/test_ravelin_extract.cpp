@@ -99,6 +99,49 @@ TEST_F(RavelinExtract, OverlongRunIsSkippedWithAMessage) {
     EXPECT_EQ(extract({path}).out, "a@b.c\n" + QByteArray(70000, 'x') + "@y.z\nd@e.f\n");
 }
 
+// The options that choose what is printed of each file, and how names end, with the exit
+// status each run gives.
+TEST_F(RavelinExtract, FileListsLimitsAndQuietRuns) {
+    const QByteArray a = file("a.txt", "x@y.zz\nX@Y.ZZ w@v.uu").toUtf8();
+    const QByteArray b = file("b.txt", "none here").toUtf8();
+    const QByteArray c = file("c.txt", "q@r.ss").toUtf8();
+    const QString big = file("big.txt", QByteArray(3000, ' ') + "big@big.example");
+    const QString missing = dir.filePath("missing.txt");
+    const QByteArray nul(1, '\0');
+    struct Case {
+        QStringList args;
+        QByteArray out;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {{"-l", a, b, c}, a + "\n" + c + "\n", 0},
+        {{"--files-with-matches", "-0", a, b, c}, a + nul + c + nul, 0},
+        {{"--files-without-match", a, b, c}, b + "\n", 0},
+        {{"--files-without-match", b}, b + "\n", 1},
+        {{"-l", "--format=jsonl", c}, "{\"file\":\"" + c + "\"}\n", 0},
+        {{"-H", "-0", c}, c + nul + "q@r.ss" + nul, 0},
+        {{"--count-per-file", "-0", c}, c + nul + "1" + nul, 0},
+        {{"-m", "1", a, c}, "x@y.zz\nq@r.ss\n", 0},
+        {{"-m2", "-u", a, a}, "x@y.zz\nw@v.uu\n", 0},
+        {{"--max-count=0", a}, "", 1},
+        {{"-c", "-m1", a, c}, "2\n", 0},
+        {{"-q", b, a}, "", 0},
+        {{"-q", b}, "", 1},
+        {{"-q", "-c", missing, a}, "", 0},
+        {{"--max-filesize=1K", big, c}, "q@r.ss\n", 0},
+        {{"--max-filesize=4K", big}, "big@big.example\n", 0},
+        {{"-s", missing, c}, "q@r.ss\n", 2},
+    };
+    for (const Case& k : cases) {
+        const Outcome r = extract(k.args);
+        const std::string args = k.args.join(' ').toStdString();
+        EXPECT_EQ(r.out, k.out) << args;
+        EXPECT_EQ(r.exitCode, k.exitCode) << args;
+        // Only a missing file says anything, and -s keeps it quiet.
+        EXPECT_EQ(r.err.isEmpty(), !k.args.contains(missing) || k.args.contains("-s")) << args;
+    }
+}
+
 TEST_F(RavelinExtract, HelpVersionAndBadOptions) {
     const Outcome help = extract({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -107,7 +150,11 @@ TEST_F(RavelinExtract, HelpVersionAndBadOptions) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith("ravelin-extract (Ravelin) ")) << version.out.toStdString();
     EXPECT_TRUE(version.out.contains("License GPLv3+")) << version.out.toStdString();
-    for (const char* bad : {"-x", "--uniq", "--block-size=0", "--format=xml", "-j0"}) {
+    // The limits a user may meet are told.
+    for (const char* limit : {"8 deep", "MIME parts 64 deep", "16 MiB"})
+        EXPECT_TRUE(help.out.contains(limit)) << limit;
+    for (const char* bad : {"-x", "--uniq", "--block-size=0", "--format=xml", "-j0", "-m", "--max-depth=x",
+                            "--max-filesize=1T"}) {
         const Outcome r = extract({QString::fromLatin1(bad), file("a.txt", "a@b.c")});
         EXPECT_EQ(r.exitCode, 2) << bad;
         EXPECT_TRUE(r.out.isEmpty());
