@@ -54,7 +54,8 @@ gz="$work/corpus.txt.gz"
 [ -s "$gz" ] || { gzip -6 -c "$corpus" > "$gz.tmp" && mv "$gz.tmp" "$gz"; }
 # 200 MB of one short address a line, and 150 MB of random ones (the same every run).
 dense="$work/dense.txt"
-[ -s "$dense" ] || { yes a@b.cc | head -c 200000000 > "$dense.tmp" && mv "$dense.tmp" "$dense"; }
+# (yes ends by SIGPIPE: out of a pipeline, where pipefail would take it for a failure.)
+[ -s "$dense" ] || { head -c 200000000 < <(yes a@b.cc) > "$dense.tmp" && mv "$dense.tmp" "$dense"; }
 addresses="$work/addresses/addresses.txt"
 if [ ! -s "$addresses" ]; then
   mkdir -p "$work/addresses"
