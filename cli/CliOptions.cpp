@@ -16,7 +16,8 @@ namespace {
 
 constexpr char kName[] = "ravelin-extract";
 constexpr int kMaxNesting = documents::DocumentReader::kMaxDepth;
-constexpr int kMaxMimeNesting = 64;
+constexpr int kMaxMimeNesting = documents::kMaxMimeNesting;
+constexpr documents::ReadLimits kDefaultLimits;
 
 bool parseSize(std::string_view v, std::uint64_t& out) {
     std::uint64_t n = 0;
@@ -117,8 +118,7 @@ int printUsage() {
         "                        past SIZE (K, M, G suffixes; default 1G)\n"
         "      --max-ratio=N     leave out a member that expands more than N times its compressed\n"
         "                        size (default 100); an input with all it holds may expand N times\n"
-        "                        its size and 64 MiB more, in 1048576 members at most\n"
-        "  Archives and mail are read 8 deep inside one another, a message's parts 64 deep.\n"
+        "                        its size and %llu MiB more, in %llu members at most\n"
         "\n"
         "  --help                show this help and exit\n"
         "  --version             show the version and exit\n"
@@ -132,7 +132,8 @@ int printUsage() {
         "Exit status: 0 when an address was found, 1 when none was, 2 when an input could\n"
         "not be read (the reason goes to standard error; the other inputs are still read)\n"
         "or the output could not be written.\n",
-        kName,
+        kName, static_cast<unsigned long long>(kDefaultLimits.budgetFloor >> 20),
+        static_cast<unsigned long long>(kDefaultLimits.maxMembers),
         wrapped("Files are recognised by their content. Besides plain text this build reads: " +
                 ReadableFormats() + ".")
             .c_str(),

@@ -107,6 +107,8 @@ enum class DocumentKind {
 DocumentKind ClassifyDocument(std::string_view name, std::string_view head);
 // Bytes to look at for ClassifyDocument.
 inline constexpr std::size_t kHeadSize = 4096;
+// How deep the parts of one mail message are read inside one another.
+inline constexpr int kMaxMimeNesting = 64;
 
 struct ReadLimits {
     std::uint64_t maxMemberSize = std::uint64_t{1} << 30;

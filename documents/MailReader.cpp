@@ -89,7 +89,7 @@ class MailText {
 public:
     // A multipart deeper than this is read as the text of its bytes: the parts below
     // are then not decoded, but nothing of them is lost.
-    static constexpr int kMaxNesting = 64;
+    static constexpr int kMaxNesting = kMaxMimeNesting;
 
     std::string text;
     std::vector<Attachment> attachments;
