@@ -143,14 +143,8 @@ std::string pageText(Page& page) {
     return text ? text->toStr() : std::string();
 }
 
-void readPage(Page& page, DocumentText& text, std::string& buffer) {
-    buffer.clear();
-    appendJoined(buffer, pageText(page));
-    buffer += "\n\n";
-    text.feed(buffer);
-    // Links whose target is a mail address often show other words, and notes keep text
-    // that the page does not show. The links go last first, as this reader has always
-    // given them.
+// The links go last first, as this reader has always given them.
+void readLinkTargets(Page& page, DocumentText& text) {
     const Links links(page.getAnnots());
     const std::vector<AnnotLink*>& all = links.getLinks();
     for (auto l = all.rbegin(); l != all.rend(); ++l) {
@@ -158,6 +152,16 @@ void readPage(Page& page, DocumentText& text, std::string& buffer) {
         if (action && action->getKind() == actionURI)
             feedLine(text, static_cast<const LinkURI*>(action)->getURI());
     }
+}
+
+void readPage(Page& page, DocumentText& text, std::string& buffer) {
+    buffer.clear();
+    appendJoined(buffer, pageText(page));
+    buffer += "\n\n";
+    text.feed(buffer);
+    // Links whose target is a mail address often show other words, and notes keep text
+    // that the page does not show.
+    readLinkTargets(page, text);
     if (Annots* annots = page.getAnnots())
         for (Annot* annot : annots->getAnnots())
             if (annot->getType() != Annot::typeLink)
