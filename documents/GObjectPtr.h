@@ -1,6 +1,6 @@
 #pragma once
 // Owning pointers for the GLib objects and strings of the readers built on GLib libraries
-// (poppler's GLib interface, libgsf).
+// (libgsf).
 #include <glib-object.h>
 
 #include <memory>

@@ -80,6 +80,32 @@ QByteArray qtPdf() {
     });
 }
 
+// A PDF put together from its objects, the first the catalogue and `info` the number of
+// the document information, for what Qt's writer never writes.
+QByteArray assemblePdf(const QList<QByteArray>& objects, int info) {
+    QByteArray pdf = "%PDF-1.7\n";
+    QByteArray table = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        table += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const QByteArray start = QByteArray::number(pdf.size());
+    return pdf + table + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R /Info " + QByteArray::number(info) + " 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+}
+
+// A PDF hex string of UTF-16 code units, each in the byte order asked for.
+QByteArray utf16Hex(const QString& units, bool bigEndian) {
+    QByteArray bytes;
+    for (const QChar unit : units) {
+        const auto high = static_cast<char>(unit.unicode() >> 8);
+        const auto low = static_cast<char>(unit.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return "<" + bytes.toHex() + ">";
+}
+
 } // namespace
 
 // Every address that pdftotext's text holds is found, in files of several writers.
@@ -149,4 +175,26 @@ TEST_F(Pdf, LockedAndDamagedDocumentsAreNamed) {
         EXPECT_EQ(r.out, c.out + "good@one.org\n") << c.path.toStdString();
         EXPECT_TRUE(r.err.contains((c.path.toUtf8() + c.reason))) << r.err.toStdString();
     }
+}
+
+// Notes, and document information in each encoding of PDF text strings: PDFDocEncoding,
+// UTF-16 big-endian (here with a lone surrogate, which costs one character, not the
+// string) and little-endian; the link annotation's own contents are no note.
+TEST_F(Pdf, NotesAndInformationInEveryEncodingAreRead) {
+    const QChar mark(0xFEFF);
+    const QByteArray info = "<< /Author (Ren\\351 \\200author@docenc.example) /Subject " +
+                            utf16Hex(QString(mark) + QChar(0xD800) + "subject@utf16.example", true) +
+                            " /Keywords " + utf16Hex(mark + QString("keywords@utf16le.example"), false) +
+                            " >>";
+    const QByteArray pdf = assemblePdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R 6 0 R] >>", info,
+         "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (note@annot.example) >>",
+         "<< /Type /Annot /Subtype /Link /Rect [40 40 60 60] /Contents (link.text@annot.example) >>"},
+        4);
+    const Outcome r = extract({"-u", file("notes.pdf", pdf)});
+    EXPECT_EQ(addressSet(r.out), (Addresses{"note@annot.example", "author@docenc.example",
+                                            "subject@utf16.example", "keywords@utf16le.example"}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
 }
