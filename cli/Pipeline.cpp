@@ -187,6 +187,9 @@ private:
         if (kind != DocumentKind::Plain) {
             // (Read whole, its last piece may go on with a document of its own.)
             if (unit.part == 0) {
+                // ReadAt seeks on Windows: the whole document starts where the file does.
+                if (SeekFile(fd, 0, SEEK_SET) != 0)
+                    throw SourceError(std::strerror(errno));
                 FileSource source(fd, true);
                 readSource(r, input.shown, source);
             } else {

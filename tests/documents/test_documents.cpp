@@ -206,14 +206,10 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
          {"--max-member-size=1M", "--max-ratio=100000"},
          "",
          "big.gz: expands past 1 MiB (--max-member-size)"},
-#ifndef _WIN32
-        // Known difference: the Windows build reads this member whole instead of leaving
-        // it out (nothing is lost, the limit is not applied).
         {file("big.tar", pack("ustar", nullptr, {{"big", repeated}, {"c.txt", "c@c.cc"}})),
          {"--max-member-size=1M"},
          "c@c.cc\n",
          "big.tar:big: larger than 1 MiB (--max-member-size); left out"},
-#endif
     };
     for (const Case& c : cases) {
         const Outcome r = extract(c.options + QStringList{c.path, good});
