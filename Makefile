@@ -44,8 +44,8 @@ package: build
 
 # Windows: ravelin.exe cross-built with MinGW-w64 against the Windows SDK (Qt, libcurl;
 # unpacked from ../shared/windows-sdk or built by scripts/build-windows-sdk) and the
-# formats layer (libarchive; scripts/build-windows-formats, the same way), then
-# build/windows/Ravelin-<version>-win64.zip and Ravelin-<version>-setup.exe.
+# formats layer (libarchive, GMime, libgsf, poppler; scripts/build-windows-formats, the
+# same way), then build/windows/Ravelin-<version>-win64.zip and Ravelin-<version>-setup.exe.
 WINDOWS_ENV = RAVELIN_WINDOWS_SDK="$$(scripts/build-windows-sdk --prefix)" \
   RAVELIN_WINDOWS_FORMATS="$$(scripts/build-windows-formats --prefix)"
 

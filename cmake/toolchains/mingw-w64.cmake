@@ -1,7 +1,7 @@
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (posix threads).
 # The Windows libraries come from two install prefixes: the SDK (Qt, libcurl),
-# RAVELIN_WINDOWS_SDK, and the formats layer (libarchive), RAVELIN_WINDOWS_FORMATS, each on
-# the command line or in the environment.
+# RAVELIN_WINDOWS_SDK, and the formats layer (the document readers' libraries),
+# RAVELIN_WINDOWS_FORMATS, each on the command line or in the environment.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

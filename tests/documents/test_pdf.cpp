@@ -110,6 +110,11 @@ QByteArray utf16Hex(const QString& units, bool bigEndian) {
 
 // Every address that pdftotext's text holds is found, in files of several writers.
 TEST_F(Pdf, NothingPdftotextFindsIsLost) {
+#ifdef _WIN32
+    // pdftotext runs on the build machine only; there the Windows tool's output on these
+    // files is compared with the Linux one's (scripts/windows-extract-compare).
+    GTEST_SKIP() << "pdftotext is not a Windows program";
+#endif
     const QString samples = ravelin::test::SampleFiles();
     ASSERT_FALSE(samples.isEmpty());
     QStringList files;

@@ -9,8 +9,15 @@ using TestApplication = QGuiApplication;
 #endif
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+#ifdef _WIN32
+        // Qt's offscreen platform knows no fonts on Windows, so text painted there (into
+        // a PDF, say) would come out as outlines; the minimal one can be given the system's.
+        qputenv("QT_QPA_PLATFORM", "minimal:enable_fonts");
+#else
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    }
     TestApplication app(argc, argv);
     // Makes an unrecorded ProcessExit::now fail the test instead of ending it quietly.
     app.setProperty("ravelinTest", true);
