@@ -224,12 +224,10 @@ std::string memberPath(archive_entry* entry) {
 #ifdef _WIN32
     if (const wchar_t* wide = archive_entry_pathname_w(entry)) {
         std::string utf8;
-        for (const wchar_t* p = wide; *p; ++p) {
-            char32_t c = static_cast<char16_t>(*p);
-            if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF)
-                c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(*++p) - 0xDC00);
-            AppendUtf8(c, utf8);
-        }
+        Utf16ToUtf8 decoder;
+        for (const wchar_t* p = wide; *p; ++p)
+            decoder.take(static_cast<char16_t>(*p), utf8);
+        decoder.finish(utf8);
         return utf8;
     }
 #endif

@@ -209,6 +209,36 @@ inline void AppendUtf8(char32_t c, std::string& out) {
     }
 }
 
+// UTF-16 code units to UTF-8 one at a time, so that a surrogate pair split between two
+// blocks or two runs still joins; a surrogate without its other half becomes U+FFFD.
+class Utf16ToUtf8 {
+public:
+    void take(char32_t unit, std::string& out) {
+        if (high_) {
+            const char32_t high = high_;
+            high_ = 0;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                AppendUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
+                return;
+            }
+            AppendUtf8(0xFFFD, out);
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF)
+            high_ = unit;
+        else
+            AppendUtf8(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit, out);
+    }
+    // Where the text ends, or breaks: a high surrogate still waiting has lost its pair.
+    void finish(std::string& out) {
+        if (high_)
+            AppendUtf8(0xFFFD, out);
+        high_ = 0;
+    }
+
+private:
+    char32_t high_ = 0;
+};
+
 // Messages name a document and give the reason.
 inline std::string Reason(const std::string& name, std::string_view why) {
     return name + ": " + std::string(why);

@@ -4,8 +4,11 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -48,36 +51,19 @@ Loaded load(Format format) {
     return {nullptr, file + " is neither in " + beside.string() + " nor in " + installed.string()};
 }
 
-template <Format F> const Loaded& loaded() {
-    static const Loaded once = load(F);
-    return once;
-}
-
 } // namespace
 
 FormatReader ReaderOf(Format format) {
-    const Loaded* l = nullptr;
-    switch (format) {
-    case Format::Archive:
-        l = &loaded<Format::Archive>();
-        break;
-    case Format::Mail:
-        l = &loaded<Format::Mail>();
-        break;
-    case Format::Rtf:
-        l = &loaded<Format::Rtf>();
-        break;
-    case Format::Pdf:
-        l = &loaded<Format::Pdf>();
-        break;
-    case Format::Ole2:
-        l = &loaded<Format::Ole2>();
-        break;
-    }
-    if (!l || !l->reader)
-        throw ReadError(std::string("cannot load the reader of ") + kFormatNames[static_cast<int>(format)] +
-                        ": " + (l ? l->error : std::string("unknown format")));
-    return l->reader;
+    constexpr std::size_t kFormats = std::size(kFormatNames);
+    const auto i = static_cast<std::size_t>(format);
+    if (i >= kFormats)
+        throw ReadError("cannot load the reader of an unknown format");
+    static std::array<std::once_flag, kFormats> once;
+    static std::array<Loaded, kFormats> loaded;
+    std::call_once(once[i], [&] { loaded[i] = load(format); });
+    if (!loaded[i].reader)
+        throw ReadError(std::string("cannot load the reader of ") + kFormatNames[i] + ": " + loaded[i].error);
+    return loaded[i].reader;
 }
 
 } // namespace ravelin::documents

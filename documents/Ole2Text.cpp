@@ -175,27 +175,17 @@ std::size_t unicodeString(std::string_view b, std::size_t at, bool shortLength, 
 } // namespace
 
 void AppendUtf16(std::string_view bytes, std::string& out) {
-    char32_t high = 0;
+    Utf16ToUtf8 decoder;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
         const char32_t unit = u16(bytes, i);
-        if (high) {
-            const char32_t h = high;
-            high = 0;
-            if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                put(0x10000 + ((h - 0xD800) << 10) + (unit - 0xDC00), out);
-                continue;
-            }
-            put(0xFFFD, out);
+        if (unit == 0) { // a string's end, or between the strings of a list
+            decoder.finish(out);
+            out += '\n';
+        } else {
+            decoder.take(unit, out);
         }
-        if (unit >= 0xD800 && unit <= 0xDBFF)
-            high = unit;
-        else if (unit == 0)
-            out += '\n'; // a string's end, or between the strings of a list
-        else
-            put(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit, out);
     }
-    if (high)
-        put(0xFFFD, out);
+    decoder.finish(out);
 }
 
 void AppendCodePage(std::string_view bytes, int codePage, std::string& out) {

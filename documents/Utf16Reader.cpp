@@ -33,25 +33,13 @@ private:
             if (unit == 0xFEFF)
                 return;
         }
-        if (high_) {
-            const char32_t high = high_;
-            high_ = 0;
-            if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                AppendUtf8(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
-                return;
-            }
-            AppendUtf8(0xFFFD, out);
-        }
-        if (unit >= 0xD800 && unit <= 0xDBFF)
-            high_ = unit;
-        else
-            AppendUtf8(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit, out);
+        units_.take(unit, out);
     }
 
     bool bigEndian_;
     bool first_ = true;
     int pendingByte_ = -1;
-    char32_t high_ = 0;
+    Utf16ToUtf8 units_;
 };
 
 } // namespace
