@@ -11,8 +11,8 @@ using TestApplication = QGuiApplication;
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
 #ifdef _WIN32
-        // Qt's offscreen platform knows no fonts on Windows, so text painted there (into
-        // a PDF, say) would come out as outlines; the minimal one can be given the system's.
+        // Qt's offscreen platform knows no fonts on Windows, so a PDF painted there would
+        // hold no characters; the minimal one can be given the system's.
         qputenv("QT_QPA_PLATFORM", "minimal:enable_fonts");
 #else
         qputenv("QT_QPA_PLATFORM", "offscreen");
