@@ -225,22 +225,24 @@ int pagesInTree(XRef* xref, const Object& catalog) {
 
 // A page count that lies (larger than the file could hold, smaller than the tree, not a
 // number) makes poppler read no page, or too few: the count is set to what the tree holds,
-// before poppler first asks for it.
-void mendPageCount(PDFDoc& pdf) {
+// before poppler first asks for it. What was done, for the reader to say; empty when the
+// count was right.
+std::string mendPageCount(PDFDoc& pdf) {
     XRef* const xref = pdf.getXRef();
     const Object catalog = xref->getCatalog();
     if (!catalog.isDict())
-        return;
+        return {};
     const Object& rootRef = catalog.dictLookupNF("Pages");
     Object root = catalog.dictLookup("Pages");
     if (!rootRef.isRef() || !root.isDict())
-        return;
+        return {};
     const int pages = pagesInTree(xref, catalog);
     const Object count = root.dictLookup("Count");
     if (pages == 0 || (count.isNum() && count.getNum() >= pages && count.getNum() <= xref->getNumObjects()))
-        return;
+        return {};
     root.dictSet("Count", Object(pages));
     xref->setModifiedObject(&root, rootRef.getRef());
+    return "its page count is wrong; the " + std::to_string(pages) + " pages of its page tree were read";
 }
 
 // A line that ends in a hyphen goes on in the next without it, as pdftotext joins them,
@@ -371,7 +373,8 @@ void ReadPdf(DocumentReader& reader, UnitResult& out, const Document& document) 
         return;
     }
     boundStreams(pdf, reader, watch, name, out);
-    mendPageCount(pdf);
+    if (const std::string mended = mendPageCount(pdf); !mended.empty())
+        out.messages.push_back({Reason(name, "damaged PDF document: " + mended), true});
     {
         DocumentText text(reader, out, name);
         std::string buffer;
