@@ -67,6 +67,8 @@ bool mentions(std::string_view text, std::initializer_list<std::string_view> wor
     return false;
 }
 
+constexpr char kUnreadMethod[] = "stored in a way this build does not read";
+
 // What went wrong, in this program's words: libarchive's own are in another voice, and
 // differ between its versions and formats for the same fault.
 std::string Damage(archive* a) {
@@ -80,7 +82,7 @@ std::string Damage(archive* a) {
     if (mentions(s, {"ncrypt", "assphrase"}))
         return "encrypted";
     if (mentions(s, {"nsupported", "not supported"}))
-        return "stored in a way this build does not read";
+        return kUnreadMethod;
     if (mentions(s, {"Unrecognized archive format"}))
         return "not a known archive format";
     return "damaged data";
@@ -157,7 +159,10 @@ private:
                 std::rethrow_exception(client_.failure);
             // A warning comes with the member's last block (its checksum is known only
             // then): the block is read, then the damage said.
-            warning_ = Damage(a_) + "; the text before it is read";
+            const std::string damage = Damage(a_);
+            warning_ =
+                damage + (damage == "encrypted" || damage == kUnreadMethod ? "; left out"
+                                                                           : "; the text before it is read");
             if (r < ARCHIVE_WARN || size == 0)
                 throw SourceError(warning_);
         }
@@ -529,9 +534,13 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
             throw; // the archive's own source: its owner reports it
         stop_ = true;
         // Damage before the first member gave a byte: what began like an archive or a
-        // compressed stream may be none, and its bytes are read as text instead.
-        if (!office_ && members_ == 1 && data.expanded() == 0) {
-            unreadable_ = "not a readable archive: " + Damage(a);
+        // compressed stream may be none, and its bytes are read as text instead. (A member
+        // that is encrypted, or stored in a way libarchive does not read, is no damage:
+        // the archive is one.)
+        const std::string damage = Damage(a);
+        if (!office_ && members_ == 1 && data.expanded() == 0 && damage != "encrypted" &&
+            damage != kUnreadMethod) {
+            unreadable_ = "not a readable archive: " + damage;
             return;
         }
         out_.messages.push_back({Reason(memberName, e.what()), true});

@@ -319,7 +319,8 @@ TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
 }
 
 // What only looks like an archive is read as text: an end-of-zip record followed by text,
-// a zip's local header whose member's text breaks off, and a tar header whose text does.
+// a zip's local header whose member's text breaks off, and a tar header whose text does;
+// what is an archive is not.
 TEST_F(Documents, WhatOnlyLooksLikeAnArchiveIsText) {
 #ifdef _WIN32
     GTEST_SKIP() << "the archives are written by bsdtar, on the build machine";
@@ -354,6 +355,12 @@ TEST_F(Documents, WhatOnlyLooksLikeAnArchiveIsText) {
             EXPECT_EQ(r.out, extract({plain}).out) << c.name;
         }
     }
+    // Nor is one whose first member is encrypted (by Info-ZIP's zip): it is named, and left out.
+    const QString locked = dir.filePath("locked.zip");
+    run("zip", {"-q", "-j", "-P", "secret", locked, plain});
+    const Outcome encrypted = extract({locked});
+    EXPECT_EQ(encrypted.exitCode, 2);
+    EXPECT_EQ(encrypted.err, "ravelin-extract: " + locked.toUtf8() + ":note.txt: encrypted; left out\n");
     // An empty zip archive is no look-alike: silent, and no address (exit status 1).
     const Outcome empty = extract({file("empty.zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'))});
     EXPECT_EQ(empty.exitCode, 1);
