@@ -4,7 +4,9 @@
 #  - a .docx of ~50 MB of XML: memory follows its text, not its XML (max RSS against
 #    the plain text's), and time stays within a bound of the plain text's;
 #  - a zip of zips, 3 levels of 16, whose 4096 leaves would expand to 64 MiB each: the
-#    input's budget ends it in about the time of a plain file, with a few messages.
+#    input's budget ends it in about the time of a plain file, with a few messages;
+#  - a PDF whose one page draws a stream of 4 GiB of zeros (4 MB on disk): the stream is
+#    left out once it expands past --max-ratio, in a second or so rather than a minute.
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -47,6 +49,33 @@ with open(f"{work}/bomb.zip", "wb") as f:
 PY
 fi
 
+if [ ! -s "$work/zeros.pdf" ]; then
+  python3 - "$work/zeros.pdf" <<'PY'
+import sys, zlib
+c = zlib.compressobj(9)
+parts = [c.compress(b"BT /F1 12 Tf 72 700 Td (before@zeros.example) Tj ET\n")]
+zero = bytes(1 << 20)
+for _ in range(4096):
+    parts.append(c.compress(zero))
+parts += [c.compress(b"\nBT /F1 12 Tf 72 680 Td (after@zeros.example) Tj ET\n"), c.flush()]
+data = b"".join(parts)
+objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+        b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(data) + data + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+pdf = bytearray(b"%PDF-1.4\n")
+offsets = []
+for i, o in enumerate(objs, 1):
+    offsets.append(len(pdf))
+    pdf += b"%d 0 obj\n" % i + o + b"\nendobj\n"
+xref = len(pdf)
+pdf += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+pdf += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+open(sys.argv[1], "wb").write(pdf)
+PY
+fi
+
 # rss CMD...: the command's maximum resident set, in KiB.
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
@@ -55,21 +84,24 @@ cat "$work/big.docx" "$work/big.txt" > /dev/null
 docx() { "$tool" "$work/big.docx"; }
 plain() { "$tool" "$work/big.txt"; }
 bomb() { "$tool" "$work/bomb.zip" 2>/dev/null || true; }
+zeros() { "$tool" "$work/zeros.pdf" 2>/dev/null || true; }
 read -r docx_t plain_t < <(best_pair docx plain)
 read -r bomb_t _ < <(best_pair bomb plain)
+read -r zeros_t _ < <(best_pair zeros plain)
 docx_m=$(rss "$tool" "$work/big.docx")
 plain_m=$(rss "$tool" "$work/big.txt")
 bomb_m=$(rss "$tool" "$work/bomb.zip" || true)
 bomb_messages=$("$tool" "$work/bomb.zip" 2>&1 >/dev/null | wc -l || true)
 
 echo "docx: $(( $(stat -c %s "$work/big.docx") / 1000000 )) MB holding $(( $(unzip -l "$work/big.docx" | tail -1 | awk '{print $1}') / 1000000 )) MB of XML; plain text $(( $(stat -c %s "$work/big.txt") / 1000000 )) MB; bomb.zip $(( $(stat -c %s "$work/bomb.zip") / 1000 )) KB"
-echo "docx: $(( docx_t / 1000 )) ms, $(( docx_m / 1024 )) MB; plain text: $(( plain_t / 1000 )) ms, $(( plain_m / 1024 )) MB; bomb.zip: $(( bomb_t / 1000 )) ms, $(( bomb_m / 1024 )) MB, $bomb_messages messages"
-awk -v dt="$docx_t" -v pt="$plain_t" -v dm="$docx_m" -v pm="$plain_m" -v bt="$bomb_t" -v bm="$bomb_m" -v bn="$bomb_messages" 'BEGIN {
+echo "docx: $(( docx_t / 1000 )) ms, $(( docx_m / 1024 )) MB; plain text: $(( plain_t / 1000 )) ms, $(( plain_m / 1024 )) MB; bomb.zip: $(( bomb_t / 1000 )) ms, $(( bomb_m / 1024 )) MB, $bomb_messages messages; zeros.pdf ($(( $(stat -c %s "$work/zeros.pdf") / 1000000 )) MB): $(( zeros_t / 1000 )) ms"
+awk -v dt="$docx_t" -v pt="$plain_t" -v dm="$docx_m" -v pm="$plain_m" -v bt="$bomb_t" -v bm="$bomb_m" -v bn="$bomb_messages" -v zt="$zeros_t" 'BEGIN {
   ok = 1
   r = dm / pm; printf "%-80s %8.2f  (<= 4.00: %s)\n", "docx of 50 MB XML: max RSS / plain text max RSS", r, (r <= 4 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 4
   r = dt / pt; printf "%-80s %8.2f  (<= 150: %s)\n", "docx of 50 MB XML: time / plain text time", r, (r <= 150 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 150
   r = bt / pt; printf "%-80s %8.2f  (<= 10.0: %s)\n", "zip of 4096 nested 64 MiB leaves: time / plain text time", r, (r <= 10 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 10
   r = bm / pm; printf "%-80s %8.2f  (<= 16.0: %s)\n", "zip of 4096 nested 64 MiB leaves: max RSS / plain text max RSS", r, (r <= 16 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 16
   printf "%-80s %8d  (<= 20: %s)\n", "zip of 4096 nested 64 MiB leaves: messages", bn, (bn <= 20 ? "holds" : "DOES NOT HOLD"); ok = ok && bn <= 20
+  r = zt / pt; printf "%-80s %8.2f  (<= 40.0: %s)\n", "PDF of a 4 GiB stream of zeros: time / plain text time", r, (r <= 40 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 40
   exit (ok ? 0 : 1)
 }'

@@ -119,6 +119,9 @@ int printUsage() {
         "      --max-ratio=N     leave out a member that expands more than N times its compressed\n"
         "                        size (default 100); an input with all it holds may expand N times\n"
         "                        its size and %llu MiB more, in %llu members at most\n"
+        "      --max-cpu-time=SECONDS  give up an input, with all it holds, once reading it has\n"
+        "                        taken SECONDS of processor time and a second more for each MiB\n"
+        "                        of it (default %llu); what was read before is kept\n"
         "\n"
         "  --help                show this help and exit\n"
         "  --version             show the version and exit\n"
@@ -134,6 +137,7 @@ int printUsage() {
         "or the output could not be written.\n",
         kName, static_cast<unsigned long long>(kDefaultLimits.budgetFloor >> 20),
         static_cast<unsigned long long>(kDefaultLimits.maxMembers),
+        static_cast<unsigned long long>(kDefaultLimits.maxCpuSeconds),
         wrapped("Files are recognised by their content. Besides plain text this build reads: " +
                 ReadableFormats() + ".")
             .c_str(),
@@ -278,6 +282,11 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
                 if (!takeValue("--max-ratio") || !parseSize(value, n))
                     return bad("invalid ratio", value);
                 o.maxRatio = static_cast<double>(n);
+            } else if (is("--max-cpu-time")) {
+                std::uint64_t n = 0;
+                if (!takeValue("--max-cpu-time") || !parseCount(value, n) || n == 0 || n > 1'000'000'000)
+                    return bad("invalid number of seconds", value);
+                o.maxCpuSeconds = static_cast<double>(n);
             } else if (is("--piece-size")) {
                 // Not in the help either: lets tests cut results into pieces anywhere.
                 std::uint64_t n = 0;

@@ -34,6 +34,8 @@ struct Options {
     std::size_t pieceMatches = 8192;
     std::uint64_t maxMemberSize = std::uint64_t{1} << 30;
     double maxRatio = 100;
+    // Processor time one input may take, with a second more for each MiB of it.
+    double maxCpuSeconds = 60;
     std::vector<std::string> include;
     std::vector<std::string> exclude;
     std::vector<std::string> files;

@@ -64,14 +64,19 @@ protected:
     ~PartPlanner() = default;
 };
 
+ReadLimits LimitsOf(const Options& options) {
+    ReadLimits limits{options.maxMemberSize, options.maxRatio};
+    limits.maxCpuSeconds = options.maxCpuSeconds;
+    return limits;
+}
+
 // Everything a thread needs, made once: the scanner's buffer is reused for every file.
 class Worker {
 public:
     // `chunk`: the size of the parts large files are read in (0: never in parts).
     Worker(const Options& options, bool readAhead, std::uint64_t chunk, ResultSink* sink)
         : scanner_(options.block, options.needsPositions(), options.countsOnly()),
-          reader_(scanner_, ReadLimits{options.maxMemberSize, options.maxRatio}), chunk_(chunk),
-          maxFileSize_(options.maxFileSize) {
+          reader_(scanner_, LimitsOf(options)), chunk_(chunk), maxFileSize_(options.maxFileSize) {
         reader_.setReadAhead(readAhead);
         if (!options.include.empty() || !options.exclude.empty())
             reader_.setMemberFilter(

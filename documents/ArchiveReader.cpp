@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -59,9 +60,32 @@ struct ArchiveFree {
     void operator()(archive* a) const { archive_read_free(a); }
 };
 
-std::string describe(archive* a) {
-    const char* s = archive_error_string(a);
-    return s && *s ? s : "unknown error";
+bool mentions(std::string_view text, std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+        if (text.find(w) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+constexpr char kUnreadMethod[] = "stored in a way this build does not read";
+
+// What went wrong, in this program's words: libarchive's own are in another voice, and
+// differ between its versions and formats for the same fault.
+std::string Damage(archive* a) {
+    const char* said = archive_error_string(a);
+    const std::string_view s = said ? said : "";
+    // (-5 is zlib's "no progress possible": the input ran out.)
+    if (mentions(s, {"runcated", "premature", "No progress", "nexpected end", "end of file", "EOF", "(-5)"}))
+        return "cut short";
+    if (mentions(s, {"CRC", "crc", "hecksum"}))
+        return "damaged data (a checksum does not match)";
+    if (mentions(s, {"ncrypt", "assphrase"}))
+        return "encrypted";
+    if (mentions(s, {"nsupported", "not supported"}))
+        return kUnreadMethod;
+    if (mentions(s, {"Unrecognized archive format"}))
+        return "not a known archive format";
+    return "damaged data";
 }
 
 std::string sizeText(std::uint64_t n) {
@@ -87,7 +111,9 @@ public:
     using SourceError::SourceError;
 };
 
-// One member's data, counted against the limits as it expands.
+// One member's data, counted against the limits as it expands. Taken a block at a time as
+// libarchive decodes them, so that damage further on costs none of the text before it (a
+// read of many blocks at once gives back nothing when one of them fails).
 class MemberSource : public ByteSource {
 public:
     MemberSource(archive* a, Client& client, DocumentReader& reader)
@@ -95,14 +121,62 @@ public:
           rawStart_(archive_filter_bytes(a, -1)) {}
 
     std::size_t read(char* to, std::size_t n) override {
-        const la_ssize_t got = archive_read_data(a_, to, n);
-        if (got < 0) {
+        while (hole_ == 0 && left_ == 0) {
+            if (ended_)
+                return 0;
+            next();
+        }
+        // A sparse member's holes are zeros, as archive_read_data gives them.
+        if (hole_ > 0) {
+            n = static_cast<std::size_t>(std::min<std::uint64_t>(n, hole_));
+            std::memset(to, 0, n);
+            hole_ -= n;
+        } else {
+            n = std::min(n, left_);
+            std::memcpy(to, block_, n);
+            block_ += n;
+            left_ -= n;
+        }
+        return n;
+    }
+
+    std::uint64_t expanded() const { return expanded_; }
+
+private:
+    void next() {
+        if (!warning_.empty())
+            throw SourceError(warning_);
+        const void* block = nullptr;
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int r = archive_read_data_block(a_, &block, &size, &offset);
+        if (r == ARCHIVE_EOF) {
+            ended_ = true;
+            return;
+        }
+        if (r < ARCHIVE_OK) {
             if (client_.failure)
                 std::rethrow_exception(client_.failure);
-            throw SourceError("damaged data: " + describe(a_));
+            // A warning comes with the member's last block (its checksum is known only
+            // then): the block is read, then the damage said.
+            const std::string damage = Damage(a_);
+            warning_ =
+                damage + (damage == "encrypted" || damage == kUnreadMethod ? "; left out"
+                                                                           : "; the text before it is read");
+            if (r < ARCHIVE_WARN || size == 0)
+                throw SourceError(warning_);
         }
-        expanded_ += static_cast<std::uint64_t>(got);
-        reader_.spend(static_cast<std::uint64_t>(got));
+        const std::uint64_t at = offset > 0 ? static_cast<std::uint64_t>(offset) : 0;
+        hole_ = at > position_ ? at - position_ : 0;
+        block_ = static_cast<const char*>(block);
+        left_ = size;
+        position_ = std::max(position_, at) + size;
+        count(hole_ + size);
+    }
+
+    void count(std::uint64_t got) {
+        expanded_ += got;
+        reader_.spend(got);
         if (expanded_ > limits_.maxMemberSize)
             throw MemberLimit("expands past " + sizeText(limits_.maxMemberSize) + " (--max-member-size)");
         const auto raw =
@@ -111,18 +185,20 @@ public:
             throw MemberLimit("expands more than " +
                               std::to_string(static_cast<long long>(limits_.maxRatio)) +
                               " times its compressed size (--max-ratio)");
-        return static_cast<std::size_t>(got);
     }
 
-    std::uint64_t expanded() const { return expanded_; }
-
-private:
     archive* a_;
     Client& client_;
     DocumentReader& reader_;
     const ReadLimits& limits_;
     la_int64_t rawStart_;
     std::uint64_t expanded_ = 0;
+    std::uint64_t position_ = 0;
+    std::uint64_t hole_ = 0;
+    const char* block_ = nullptr;
+    std::size_t left_ = 0;
+    bool ended_ = false;
+    std::string warning_;
 };
 
 // Reads a source ahead on a thread of its own, so that expanding a compressed stream
@@ -130,7 +206,8 @@ private:
 // it happened, after the bytes read before it.
 class ReadAhead : public ByteSource {
 public:
-    explicit ReadAhead(ByteSource& inner) : inner_(inner), thread_([this] { run(); }) {}
+    ReadAhead(ByteSource& inner, DocumentReader& reader)
+        : inner_(inner), reader_(reader), thread_([this] { run(); }) {}
     ~ReadAhead() override {
         {
             std::lock_guard lock(mutex_);
@@ -169,6 +246,8 @@ private:
     static constexpr std::size_t kDepth = 4;
 
     void run() {
+        // What this thread spends expanding counts against the input's processor time.
+        const DocumentReader::CpuShare share(reader_);
         for (;;) {
             std::string chunk;
             {
@@ -183,27 +262,34 @@ private:
             }
             chunk.resize(kChunk);
             std::size_t n = 0;
+            bool end = false;
             std::exception_ptr failure;
             try {
-                n = inner_.read(chunk.data(), kChunk);
+                while (n < kChunk && !end) {
+                    const std::size_t got = inner_.read(chunk.data() + n, kChunk - n);
+                    end = got == 0;
+                    n += got;
+                }
             } catch (...) {
                 failure = std::current_exception();
             }
             chunk.resize(n);
+            const bool last = end || failure;
             {
                 std::lock_guard lock(mutex_);
                 if (n > 0)
                     filled_.push_back(std::move(chunk));
                 failure_ = failure;
-                done_ = n == 0;
+                done_ = last;
             }
             changed_.notify_all();
-            if (n == 0)
+            if (last)
                 return;
         }
     }
 
     ByteSource& inner_;
+    DocumentReader& reader_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> filled_;
@@ -288,6 +374,7 @@ enum class Outcome {
     Read,
     NotAnArchive, // nothing read: no compressed stream or archive could be made out
     EmptyTar,     // a compressed stream that begins like the end of a tar archive
+    EmptyZip,     // nothing but a zip archive's end record, or what begins like one
 };
 
 // How reading an archive went wrong before anything was read from it.
@@ -319,6 +406,8 @@ private:
     DocumentKind kind_;
     bool rawOnly_;
     bool stop_ = false;
+    std::uint64_t members_ = 0;
+    std::string unreadable_; // why the first member could not be read at all
     std::unique_ptr<DocumentText> officeText_;
     std::string buffer_;
 };
@@ -351,7 +440,7 @@ Unreadable ArchiveRead::run(ByteSource& source) {
     auto fault = [&](std::string what) {
         if (client.failure)
             std::rethrow_exception(client.failure);
-        return what + describe(a);
+        return what + Damage(a);
     };
     // A compressed stream that cannot be opened is damaged; an archive, or what only
     // began like one, loses nothing when read as text.
@@ -366,6 +455,9 @@ Unreadable ArchiveRead::run(ByteSource& source) {
         if (r == ARCHIVE_EOF) {
             if (first && compressed && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR)
                 return {Outcome::EmptyTar, {}, true};
+            if (first && !compressed && !office_ &&
+                (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
+                return {Outcome::EmptyZip, "begins like an empty zip archive", false};
             break;
         }
         if (r < ARCHIVE_WARN) {
@@ -381,7 +473,10 @@ Unreadable ArchiveRead::run(ByteSource& source) {
         if (archive_entry_filetype(entry) != AE_IFREG)
             continue;
         reader_.spend(0, 1);
+        ++members_;
         member(a, client, entry, archive_format(a) == ARCHIVE_FORMAT_RAW);
+        if (!unreadable_.empty())
+            return {Outcome::NotAnArchive, unreadable_, compressed};
         if (stop_)
             break;
     }
@@ -414,7 +509,7 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
         if (office_) {
             officeMember(data, memberName);
         } else if (large && reader_.readAhead()) {
-            ReadAhead ahead(data);
+            ReadAhead ahead(data, reader_);
             reader_.read(out_, memberName, ahead, depth_ + 1);
         } else {
             reader_.read(out_, memberName, data, depth_ + 1);
@@ -437,8 +532,18 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
     } catch (const SourceError& e) {
         if (client.failure)
             throw; // the archive's own source: its owner reports it
-        out_.messages.push_back({Reason(memberName, e.what()), true});
         stop_ = true;
+        // Damage before the first member gave a byte: what began like an archive or a
+        // compressed stream may be none, and its bytes are read as text instead. (A member
+        // that is encrypted, or stored in a way libarchive does not read, is no damage:
+        // the archive is one.)
+        const std::string damage = Damage(a);
+        if (!office_ && members_ == 1 && data.expanded() == 0 && damage != "encrypted" &&
+            damage != kUnreadMethod) {
+            unreadable_ = "not a readable archive: " + damage;
+            return;
+        }
+        out_.messages.push_back({Reason(memberName, e.what()), true});
     } catch (const ReadError& e) {
         out_.messages.push_back({Reason(memberName, e.what()), true});
     }
@@ -469,11 +574,25 @@ void ArchiveRead::skipRest(archive* a, archive_entry* entry, std::uint64_t read)
         reader_.spend(size - read);
 }
 
-void readAsText(DocumentReader& reader, UnitResult& out, const std::string& name, ByteSource& source) {
+// How many bytes it read.
+std::uint64_t readAsText(DocumentReader& reader, UnitResult& out, const std::string& name,
+                         ByteSource& source) {
     DocumentText text(reader, out, name);
     std::string buffer(kReadSize, '\0');
-    while (const std::size_t n = source.read(buffer.data(), buffer.size()))
+    std::uint64_t all = 0;
+    while (const std::size_t n = source.read(buffer.data(), buffer.size())) {
         text.feed(std::string_view(buffer.data(), n));
+        all += n;
+    }
+    return all;
+}
+
+// The bytes of a zip archive's end record with its comment, as its first bytes give them.
+std::uint64_t endRecordSize(std::string_view head) {
+    if (head.size() < 22)
+        return 22;
+    return 22 + (static_cast<unsigned char>(head[20]) |
+                 static_cast<unsigned>(static_cast<unsigned char>(head[21])) << 8);
 }
 
 } // namespace
@@ -504,7 +623,14 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
         ArchiveRead(reader, out, document, true).run(*again);
         return;
     }
-    readAsText(reader, out, document.name, *again);
+    const std::uint64_t size = readAsText(reader, out, document.name, *again);
+    // An empty archive is its end record and nothing more: more than that is text that
+    // only began like one, and is said to be read as such.
+    if (first.outcome == Outcome::EmptyZip) {
+        if (size != endRecordSize(document.head))
+            out.messages.push_back({Reason(document.name, first.why + "; read as text"), false});
+        return;
+    }
     // Damage inside a compressed stream loses what it held; text that only began like
     // an archive loses nothing.
     out.messages.push_back({Reason(document.name, first.why + "; read as text"), first.compressed});

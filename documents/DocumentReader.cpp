@@ -1,5 +1,6 @@
 #include "DocumentReader.h"
 
+#include "CpuClock.h"
 #include "FileAccess.h"
 #include "FormatReader.h"
 
@@ -8,9 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace ravelin::documents {
 namespace {
+
+// The share of processor time the calling thread is counting, if any.
+thread_local DocumentReader::CpuShare* tCpuShare = nullptr;
 
 // Ends the scanner's document however reading ends, so that what was found stays.
 struct DocumentGuard {
@@ -156,10 +161,12 @@ std::size_t ReplaySource::read(char* to, std::size_t n) {
 // The source of a top-level input, counting what it gives for the input's budget.
 class CountedSource : public ByteSource {
 public:
-    CountedSource(ByteSource& inner, DocumentReader& reader) : inner_(inner), raw_(reader.budget_.raw) {}
+    CountedSource(ByteSource& inner, DocumentReader& reader)
+        : inner_(inner), reader_(reader), raw_(reader.budget_.raw) {}
     std::size_t read(char* to, std::size_t n) override {
         const std::size_t got = inner_.read(to, n);
         raw_ += got;
+        reader_.checkTime();
         return got;
     }
     bool seekable() const override { return inner_.seekable(); }
@@ -167,6 +174,7 @@ public:
 
 private:
     ByteSource& inner_;
+    DocumentReader& reader_;
     std::atomic<std::uint64_t>& raw_;
 };
 
@@ -212,12 +220,23 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
     const std::size_t room = std::min(scanner_.room(), std::max(scanner_.block(), kHeadSize));
     std::size_t got = 0;
     bool end = false;
-    while (got < kHeadSize && !end) {
-        const std::size_t n = source.read(buffer + got, room - got);
-        end = n == 0;
-        got += n;
+    // A source that fails within the first bytes keeps those it gave: they are read as
+    // text, then the failure goes to the source's owner as any other.
+    std::exception_ptr failure;
+    try {
+        while (got < kHeadSize && !end) {
+            const std::size_t n = source.read(buffer + got, room - got);
+            end = n == 0;
+            got += n;
+        }
+    } catch (const SourceError&) {
+        if (got == 0)
+            throw;
+        failure = std::current_exception();
+        end = true;
     }
-    DocumentKind kind = ClassifyDocument(name, std::string_view(buffer, std::min(got, kHeadSize)));
+    DocumentKind kind = failure ? DocumentKind::Plain
+                                : ClassifyDocument(name, std::string_view(buffer, std::min(got, kHeadSize)));
     const bool archive = kind == DocumentKind::Compressed || kind == DocumentKind::Zip ||
                          kind == DocumentKind::Tar || kind == DocumentKind::Office;
     const bool mail = kind == DocumentKind::Mail || kind == DocumentKind::Mailbox;
@@ -234,6 +253,8 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
             end = got == 0;
             scanner_.commit(got);
         }
+        if (failure)
+            std::rethrow_exception(failure);
         return;
     }
     const std::string head(buffer, got);
@@ -245,6 +266,8 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
         budget_.raw = got;
         budget_.expanded = 0;
         budget_.members = 0;
+        budget_.cpuNanoseconds = 0;
+        const CpuShare share(*this);
         CountedSource counted(source, *this);
         readKnown(out, name, counted, head, kind, depth);
     } catch (const ReadError& e) {
@@ -261,6 +284,7 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
 }
 
 void DocumentReader::spend(std::uint64_t expanded, std::uint64_t members) {
+    checkTime();
     const std::uint64_t allowed =
         static_cast<std::uint64_t>(limits_.maxRatio * static_cast<double>(budget_.raw.load())) +
         limits_.budgetFloor;
@@ -271,6 +295,47 @@ void DocumentReader::spend(std::uint64_t expanded, std::uint64_t members) {
     if ((budget_.members += members) > limits_.maxMembers)
         throw BudgetError("given up: it holds more than " + std::to_string(limits_.maxMembers) +
                           " members, archives inside it included; the rest is not read");
+}
+
+DocumentReader::CpuShare::CpuShare(DocumentReader& reader)
+    : reader_(reader), last_(ThreadCpuNanoseconds()), outer_(tCpuShare) {
+    tCpuShare = this;
+}
+
+DocumentReader::CpuShare::~CpuShare() {
+    charge();
+    tCpuShare = outer_;
+}
+
+std::int64_t DocumentReader::CpuShare::charge() {
+    const std::int64_t now = ThreadCpuNanoseconds();
+    const std::int64_t spent = now - last_;
+    last_ = now;
+    return reader_.budget_.cpuNanoseconds += spent;
+}
+
+namespace {
+double allowedSeconds(const ReadLimits& limits, std::uint64_t raw) {
+    return limits.maxCpuSeconds + static_cast<double>(raw) / static_cast<double>(1 << 20);
+}
+} // namespace
+
+bool DocumentReader::overTime() {
+    if (!tCpuShare || limits_.maxCpuSeconds <= 0)
+        return false;
+    return static_cast<double>(tCpuShare->charge()) > allowedSeconds(limits_, budget_.raw.load()) * 1e9;
+}
+
+void DocumentReader::checkTime() {
+    if (overTime())
+        throw BudgetError(overTimeReason());
+}
+
+std::string DocumentReader::overTimeReason() const {
+    return "given up after " +
+           std::to_string(static_cast<long long>(allowedSeconds(limits_, budget_.raw.load()))) +
+           " s of processor time (--max-cpu-time, and 1 s more for each MiB of it); the text read before is "
+           "kept, the rest is not read";
 }
 
 bool FormatSupported(Format format) {

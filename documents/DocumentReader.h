@@ -120,6 +120,10 @@ struct ReadLimits {
     // members, and bytes expanded (maxRatio times the input's size, plus budgetFloor).
     std::uint64_t maxMembers = std::uint64_t{1} << 20;
     std::uint64_t budgetFloor = std::uint64_t{64} << 20;
+    // And processor time: this many seconds, and one more for each MiB of the input, so
+    // that a large input read at the pace of a slow format (a PDF of dense pages) is not
+    // cut short while one that only spins is.
+    double maxCpuSeconds = 60;
 };
 
 // Reads documents of every kind this build knows, and the documents inside them, into
@@ -152,6 +156,32 @@ public:
     // The archive readers count what the top-level input costs; BudgetError once past
     // the limits. Called from the thread expanding ahead too.
     void spend(std::uint64_t expanded, std::uint64_t members = 0);
+    // Whether the top-level input has used up its processor time, the calling thread's
+    // share counted (a thread that works for the input holds a CpuShare). For readers
+    // inside a library, which cannot unwind through it: they stop, then report it.
+    bool overTime();
+    // BudgetError once it has.
+    void checkTime();
+    // What is said when it has.
+    std::string overTimeReason() const;
+
+    // A thread's part in the processor time of the input it works for, counted from its
+    // making on; the thread that reads the input holds one while it does, and so does each
+    // thread that expands ahead for it.
+    class CpuShare {
+    public:
+        explicit CpuShare(DocumentReader& reader);
+        ~CpuShare();
+        CpuShare(const CpuShare&) = delete;
+        CpuShare& operator=(const CpuShare&) = delete;
+        // Adds the time since the last call to the input's; the input's total.
+        std::int64_t charge();
+
+    private:
+        DocumentReader& reader_;
+        std::int64_t last_;
+        CpuShare* outer_;
+    };
 
 private:
     void readKnown(UnitResult& out, const std::string& name, ByteSource& source, std::string_view head,
@@ -167,6 +197,7 @@ private:
         std::atomic<std::uint64_t> raw{0};
         std::atomic<std::uint64_t> expanded{0};
         std::atomic<std::uint64_t> members{0};
+        std::atomic<std::int64_t> cpuNanoseconds{0};
     } budget_;
     friend class CountedSource;
 };

@@ -40,6 +40,8 @@ inline void ReadDocument(documents::FormatReader read, std::string_view bytes, d
         read(reader, out, {name, {}, source, kind, 0});
     } catch (const documents::ReadError&) {
     } catch (const documents::SourceError&) {
+    } catch (const documents::BudgetError&) {
+        // All it held expanded past the input's budget: given up, as the tool gives it up.
     }
     if (scanner.active())
         std::abort();

@@ -7,6 +7,9 @@
 #include <archive_entry.h>
 #endif
 
+#include <QStandardPaths>
+
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -59,6 +62,40 @@ QByteArray pack(const char* format, const char* filter, const Members& members) 
 #endif
 
 const QByteArray kText = "Mail x@y.zz or First.Last@mail.example.org.\n";
+
+// What another program writes to its standard output from `input`; empty, with a failure,
+// when it cannot be run.
+QByteArray run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted()) {
+        ADD_FAILURE() << program.toStdString() << " is needed (scripts/install-deps)";
+        return {};
+    }
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return p.readAllStandardOutput();
+}
+
+// The addresses the tool finds in some text, one per line, in order.
+QList<QByteArray> addressesIn(const QByteArray& text) {
+    QList<QByteArray> lines = extract({"-"}, text).out.split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+// Twenty thousand lines, each with an address, in text that does not repeat.
+QByteArray manyAddresses() {
+    QByteArray text;
+    unsigned x = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        text += "line " + QByteArray::number(i) + " person" + QByteArray::number(i) + "." +
+                QByteArray::number(x >> 8) + "@host" + QByteArray::number(i % 97) + ".example said so\n";
+    }
+    return text;
+}
 
 } // namespace
 
@@ -188,11 +225,12 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
         QString reason;
     };
     const std::vector<Case> cases = {
-        {file("damaged.zip", damaged), {}, "a@first.org\n", "damaged.zip:b.txt: damaged data: "},
+        // The damage shows only in the member's checksum: its text is read, and the damage said.
+        {file("damaged.zip", damaged), {}, "a@first.org\nb@second.org\n", "damaged.zip:b.txt: damaged data"},
         {file("cut.gz", pack("raw", "gzip", {{"d", noise}}).left(1000)),
          {},
          "",
-         "cut.gz: not a readable archive: truncated gzip input"},
+         "cut.gz: not a readable archive: cut short; read as text"},
         {file("bomb.zip",
               pack("zip", nullptr, {{"a.txt", "a@first.org"}, {"zeros", repeated}, {"c.txt", "c@c.cc"}})),
          {},
@@ -219,6 +257,140 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
     }
     // Raised limits let the bomb through.
     EXPECT_EQ(extract({"--max-ratio=100000", cases[2].path}).out, "a@first.org\nc@c.cc\n");
+}
+
+// Compressed files and archives that other programs wrote, cut short: the text before the
+// cut is read, as far as the program that reads them reads it, and the cut is said (exit
+// status 2). Archives lose nothing bsdtar reads; of a compressed stream, libarchive hands
+// its text over 64 KiB at a time and keeps back the last piece before a cut, so what is
+// read is what the program reads, less at most that.
+TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the programs compared with run on the build machine";
+#endif
+    const QByteArray text = manyAddresses();
+    const QString plain = file("many.txt", text);
+    struct Case {
+        QString name;
+        QByteArray whole;   // as the other program wrote it
+        QStringList reader; // the program that reads it back, on standard input
+        qsizetype slack;    // bytes of text that may go missing before the cut
+    };
+    const std::vector<Case> cases = {
+        {"many.gz", run("gzip", {"-c", plain}), {"gzip", "-dc"}, 64 << 10},
+        {"many.xz", run("xz", {"-c", plain}), {"xz", "-dc"}, 64 << 10},
+        {"many.zst", run("zstd", {"-q", "-c", plain}), {"zstd", "-q", "-dc"}, 128 << 10},
+        {"many.tar", run("bsdtar", {"-cf", "-", "-C", dir.path(), "many.txt"}), {"bsdtar", "-xOf", "-"}, 0},
+        {"many.tar.gz",
+         run("bsdtar", {"-czf", "-", "-C", dir.path(), "many.txt"}),
+         {"bsdtar", "-xOf", "-"},
+         64 << 10},
+        {"many.zip",
+         run("bsdtar", {"--format=zip", "-cf", "-", "-C", dir.path(), "many.txt"}),
+         {"bsdtar", "-xOf", "-"},
+         0},
+        {"stored.zip",
+         run("bsdtar",
+             {"--format=zip", "--options=zip:compression=store", "-cf", "-", "-C", dir.path(), "many.txt"}),
+         {"bsdtar", "-xOf", "-"},
+         0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(c.whole.size(), 1000) << c.name.toStdString();
+        for (const double at : {0.5, 0.8}) {
+            const QByteArray cut = c.whole.left(qsizetype(double(c.whole.size()) * at));
+            const QString path = file(c.name, cut);
+            const QList<QByteArray> expected = addressesIn(run(c.reader.first(), c.reader.mid(1), cut));
+            const Outcome r = extract({path});
+            QList<QByteArray> found = r.out.split('\n');
+            found.removeAll(QByteArray());
+            const std::string what = c.name.toStdString() + " cut at " + std::to_string(at);
+            EXPECT_EQ(r.exitCode, 2) << what << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("cut short")) << what << r.err.toStdString();
+            // What is found is what the reader found, in its order, less a tail of `slack`.
+            ASSERT_LE(found.size(), expected.size()) << what;
+            EXPECT_EQ(found, expected.mid(0, found.size())) << what;
+            const qsizetype line = text.size() / 20000;
+            EXPECT_LE((expected.size() - found.size()) * line, c.slack + 2 * line)
+                << what << ": " << found.size() << " of " << expected.size();
+            EXPECT_GT(found.size(), 0) << what;
+        }
+    }
+}
+
+// What only looks like an archive is read as text: an end-of-zip record followed by text,
+// a zip's local header whose member's text breaks off, and a tar header whose text does;
+// what is an archive is not.
+TEST_F(Documents, WhatOnlyLooksLikeAnArchiveIsText) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the archives are written by bsdtar, on the build machine";
+#endif
+    QByteArray text;
+    for (int i = 0; i < 50; ++i)
+        text += "note " + QByteArray::number(i) + " to writer" + QByteArray::number(i) + "@look.example\n";
+    const QString plain = file("note.txt", text);
+    const QByteArray stored = run("bsdtar", {"--format=zip", "--options=zip:compression=store", "-cf", "-",
+                                             "-C", dir.path(), "note.txt"});
+    const QByteArray tar = run("bsdtar", {"--format=ustar", "-cf", "-", "-C", dir.path(), "note.txt"});
+    const qsizetype half = text.size() / 2;
+    const QList<QByteArray> firstHalf = addressesIn(text.left(half - 40));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int exitCode;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"end-record.zip", QByteArray("PK\x05\x06", 4) + " " + text, 0, false},
+        {"local-header.zip", stored.left(stored.indexOf("note 0") + half), 2, true},
+        {"header.tar", tar.left(512 + half), 2, true},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = extract({file(c.name, c.bytes)});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << r.err.toStdString();
+        EXPECT_FALSE(r.err.isEmpty()) << c.name;
+        if (c.cut) {
+            EXPECT_TRUE(r.out.startsWith(firstHalf.join('\n') + '\n')) << c.name << r.out.toStdString();
+        } else {
+            EXPECT_EQ(r.out, extract({plain}).out) << c.name;
+        }
+    }
+    // Nor is one whose first member is encrypted (by Info-ZIP's zip): it is named, and left out.
+    const QString locked = dir.filePath("locked.zip");
+    run("zip", {"-q", "-j", "-P", "secret", locked, plain});
+    const Outcome encrypted = extract({locked});
+    EXPECT_EQ(encrypted.exitCode, 2);
+    EXPECT_EQ(encrypted.err, "ravelin-extract: " + locked.toUtf8() + ":note.txt: encrypted; left out\n");
+    // An empty zip archive is no look-alike: silent, and no address (exit status 1).
+    const Outcome empty = extract({file("empty.zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'))});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_EQ(empty.err, "");
+}
+
+// An input that takes more processor time than --max-cpu-time allows is given up with a
+// message (exit status 2), keeping what was read before: here bzip2 streams of zeros, one
+// after another, which cost seconds to expand from a few KiB.
+TEST_F(Documents, TheTimeBudgetEndsAnInput) {
+#ifdef _WIN32
+    GTEST_SKIP() << "bzip2 writes the fixture on the build machine";
+#endif
+    QByteArray slow = run("bzip2", {"-c"}, "first@kept.example\n");
+    const QByteArray zeros = run("bzip2", {"-c"}, QByteArray(16 << 20, '\0'));
+    for (int i = 0; i < 128; ++i)
+        slow += zeros;
+    slow += run("bzip2", {"-c"}, "last@never.example\n");
+    const QString path = file("slow.bz2", slow);
+    const QString good = file("good.txt", "good@one.org");
+    const Outcome r =
+        extract({"--max-cpu-time=1", "--max-ratio=1000000000", "--max-member-size=100G", path, good});
+    EXPECT_EQ(r.out, "first@kept.example\ngood@one.org\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err,
+              ("ravelin-extract: " + path +
+               ": given up after 1 s of processor time (--max-cpu-time, and 1 s more for each MiB of it); "
+               "the text read before is kept, the rest is not read\n")
+                  .toUtf8());
+    EXPECT_EQ(extract({"--max-cpu-time=0", path}).exitCode, 2);
 }
 
 // What only begins like a compressed file or an archive is text; a compressed stream

@@ -106,6 +106,40 @@ QByteArray utf16Hex(const QString& units, bool bigEndian) {
     return "<" + bytes.toHex() + ">";
 }
 
+// A document of `pages` (each its content stream, with Helvetica as /F1 and object 6 as the
+// form /X0) whose page tree says it has `count` pages; `extra` objects are numbered from 6.
+QByteArray textPdf(const QByteArray& count, const QList<QByteArray>& pages,
+                   const QList<QByteArray>& extra = {}) {
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Producer (test) >>",
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "<< >>"};
+    QByteArray kids;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        kids += QByteArray::number(objects.size() + extra.size() + 1 + i * 2) + " 0 R ";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + count + " >>";
+    objects += extra;
+    for (const QByteArray& content : pages) {
+        objects += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> "
+                   "/XObject << /X0 6 0 R >> >> /Contents " +
+                   QByteArray::number(objects.size() + 2) + " 0 R >>";
+        objects +=
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    }
+    return assemblePdf(objects, 3);
+}
+
+QByteArray showText(const QByteArray& text) {
+    return "BT /F1 12 Tf 72 700 Td (" + text + ") Tj ET\n";
+}
+
+// A form whose content is `size` blanks between two runs of text, compressed: a few KiB
+// that expand to many MiB.
+QByteArray blankForm(const QByteArray& before, qsizetype size, const QByteArray& after) {
+    const QByteArray zlib = qCompress(before + QByteArray(size, ' ') + after, 9).mid(4);
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+           "/Length " +
+           QByteArray::number(zlib.size()) + " /Filter /FlateDecode >>\nstream\n" + zlib + "\nendstream";
+}
+
 } // namespace
 
 // Every address that pdftotext's text holds is found, in files of several writers.
@@ -202,4 +236,71 @@ TEST_F(Pdf, NotesAndInformationInEveryEncodingAreRead) {
                                             "subject@utf16.example", "keywords@utf16le.example"}));
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
+}
+
+// A page count that lies (past the objects the file holds, none, not a number, too few)
+// costs no page: the pages are those the page tree holds. The lie is named in the tool's
+// words (exit status 2). mutool reads the first document (the others it reads by their
+// count): the same addresses.
+TEST_F(Pdf, PagesAreFoundThroughTheTreeWhenTheCountLies) {
+    const QList<QByteArray> pages = {showText("first@page.example"), showText("second@page.example")};
+    const Addresses both = {"first@page.example", "second@page.example"};
+    for (const QByteArray count : {"2147483647", "0", "(two)", "1"}) {
+        const QString path = file("count.pdf", textPdf(count, pages));
+        const Outcome r = extract({"-u", path});
+        EXPECT_EQ(addressSet(r.out), both) << count.toStdString() << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 2) << count.toStdString();
+        EXPECT_EQ(r.err,
+                  "ravelin-extract: " + path.toUtf8() +
+                      ": damaged PDF document: its page count is wrong; the 2 pages of its page tree were "
+                      "read\n")
+            << count.toStdString();
+#ifndef _WIN32
+        if (count == "2147483647") {
+            QProcess mutool;
+            mutool.start(QStringLiteral("mutool"), {"draw", "-q", "-F", "txt", "-o", "-", path});
+            ASSERT_TRUE(mutool.waitForFinished(60000)) << "mutool (mupdf-tools) is needed";
+            EXPECT_EQ(addressSet(extract({"-u", "-"}, mutool.readAllStandardOutput()).out), both);
+        }
+#endif
+    }
+}
+
+// A content stream that expands past the limits is left out, and named; the rest of the
+// document is read. Raised limits let it through.
+TEST_F(Pdf, StreamsAreBoundedLikeMembers) {
+    const QString path = file("blanks.pdf", textPdf("2", {"/X0 Do\n", showText("second@page.example")},
+                                                    {blankForm(showText("before@blanks.example"), 64 << 20,
+                                                               showText("after@blanks.example"))}));
+    const Outcome r = extract({path});
+    EXPECT_EQ(r.out, "second@page.example\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(
+        (path +
+         ": a stream (object 6) expands more than 100 times its compressed size (--max-ratio); left out")
+            .toUtf8()))
+        << r.err.toStdString();
+    EXPECT_EQ(addressSet(extract({"--max-ratio=100000", path}).out),
+              (Addresses{"before@blanks.example", "after@blanks.example", "second@page.example"}));
+}
+
+// Forms that draw one another a hundred times each, four deep, would take days to draw;
+// --max-cpu-time ends the document, and the text drawn before stays.
+TEST_F(Pdf, TheTimeBudgetEndsEndlessDrawing) {
+    QList<QByteArray> forms;
+    for (int level = 0; level < 4; ++level) {
+        QByteArray body;
+        for (int i = 0; i < 100; ++i)
+            body += level < 3 ? "/X Do " : "q Q ";
+        forms += "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject << /X " +
+                 QByteArray::number(7 + level) + " 0 R >> >> /Length " + QByteArray::number(body.size()) +
+                 " >>\nstream\n" + body + "\nendstream";
+    }
+    const QString path =
+        file("forms.pdf", textPdf("1", {showText("before@budget.example") + "/X0 Do\n"}, forms));
+    const Outcome r = extract({"--max-cpu-time=1", path});
+    EXPECT_EQ(r.out, "before@budget.example\n");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains((path + ": given up after 1 s of processor time").toUtf8()))
+        << r.err.toStdString();
 }
