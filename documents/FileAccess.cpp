@@ -111,6 +111,16 @@ bool IsTerminal(std::FILE* f) {
 #endif
 }
 
+bool IsPipe(std::FILE* f) {
+#ifdef _WIN32
+    struct _stat64 st;
+    return _fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFIFO;
+#else
+    struct stat st;
+    return ::fstat(fileno(f), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+#endif
+}
+
 #ifdef _WIN32
 
 struct FolderHandle::State {
