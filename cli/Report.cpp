@@ -80,7 +80,7 @@ bool AddressSet::insert(std::string_view key) {
     const std::uint64_t low = hash & (kMaxSlots - 1);
     const std::size_t mask = table.capacity - 1;
     for (std::size_t i = low & mask;; i = (i + 1) & mask) {
-        std::uint64_t& slot = table.slots[i];
+        std::uint64_t& slot = table.cells[i];
         if (slot == 0) {
             slot = low << kRefBits | store(key);
             ++table.count;
@@ -99,18 +99,18 @@ void AddressSet::grow(Table& table) {
         throw std::length_error("too many different addresses to keep for -u");
     }
     const std::size_t capacity = table.capacity ? 2 * table.capacity : 16;
-    auto slots = std::make_unique<std::uint64_t[]>(capacity);
+    auto cells = std::make_unique<std::uint64_t[]>(capacity);
     const std::size_t mask = capacity - 1;
     for (std::size_t j = 0; j < table.capacity; ++j) {
-        const std::uint64_t s = table.slots[j];
+        const std::uint64_t s = table.cells[j];
         if (s == 0)
             continue;
         std::size_t i = (s >> kRefBits) & mask;
-        while (slots[i] != 0)
+        while (cells[i] != 0)
             i = (i + 1) & mask;
-        slots[i] = s;
+        cells[i] = s;
     }
-    table.slots = std::move(slots);
+    table.cells = std::move(cells);
     table.capacity = capacity;
 }
 

@@ -73,7 +73,7 @@ private:
     static constexpr std::size_t kBlock = std::size_t{1} << kPosBits;
     static constexpr std::size_t kMaxSlots = std::size_t{1} << 24; // a table's home bits
     struct Table {
-        std::unique_ptr<std::uint64_t[]> slots;
+        std::unique_ptr<std::uint64_t[]> cells; // ("slots" is a word of Qt's, which tests include)
         std::size_t capacity = 0;
         std::size_t count = 0;
     };
