@@ -223,7 +223,7 @@ private:
         if (begin >= end)
             return;
         scanner_.begin(r, input.shown, begin);
-        for (std::uint64_t at = begin; at < end;) {
+        for (std::uint64_t at = begin; at < end && !scanner_.documentDone();) {
             const std::size_t want =
                 static_cast<std::size_t>(std::min<std::uint64_t>(scanner_.block(), end - at));
             const std::int64_t n = ReadAt(fd, scanner_.space(), want, at);
