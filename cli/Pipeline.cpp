@@ -290,7 +290,7 @@ public:
     bool enabled() const { return enabled_; }
 
 private:
-    static constexpr std::chrono::milliseconds kQuiet{300};
+    static constexpr std::chrono::milliseconds kQuiet{500};
     bool enabled_;
     bool outputPiped_;
     bool shown_ = false;
