@@ -771,6 +771,7 @@ bool RunPipeline(const Options& options, Report& report) {
                 return !report.documentFull();
             }
             void carryOn() override {
+                report.checkOutput();
                 if (report.done() && MayStop())
                     throw RunStopped{};
             }
@@ -887,8 +888,10 @@ bool RunPipeline(const Options& options, Report& report) {
         printed.clear();
         if (!exchange.collect(ready, printed))
             break;
-        if (ready.empty())
+        if (ready.empty()) {
+            report.checkOutput();
             progress.show(report.written());
+        }
         for (Exchange::Ready& r : ready) {
             if (!report.done())
                 deliver(*r.result, r.first);

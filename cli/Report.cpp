@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "FileAccess.h"
 #include "Utf8Check.h"
 
 #include <algorithm>
@@ -150,7 +151,7 @@ std::string_view AddressSet::at(std::uint64_t ref) const {
     return {p, n};
 }
 
-Output::Output(std::FILE* to) : to_(to) {
+Output::Output(std::FILE* to) : to_(to), piped_(IsPipe(to)) {
     buffer_.reserve(kSize);
     // The buffer here is the only one: lines reach the stream whole.
     std::setvbuf(to_, nullptr, _IONBF, 0);
@@ -183,6 +184,19 @@ void Output::put(std::string_view s) {
 void Output::drain() {
     put(buffer_);
     buffer_.clear();
+}
+
+void Output::checkReader() {
+    if (!piped_ || !ok_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - checked_ < std::chrono::milliseconds(250))
+        return;
+    checked_ = now;
+    if (PipeReaderGone(to_)) {
+        errno = EPIPE;
+        failed();
+    }
 }
 
 bool Output::flush() {

@@ -4,6 +4,7 @@
 #include "UnitResult.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -29,6 +30,9 @@ public:
             buffer_.append(s);
     }
     bool flush();
+    // Between writes, now and then: a pipe whose reader has gone ends the run as a write
+    // would, also while a long input gives nothing to write.
+    void checkReader();
     bool ok() const { return ok_; }
     // Bytes handed to the stream so far.
     std::uint64_t written() const { return written_; }
@@ -50,6 +54,8 @@ private:
     std::string error_;
     std::uint64_t written_ = 0;
     bool ok_ = true;
+    bool piped_;
+    std::chrono::steady_clock::time_point checked_{};
 };
 
 // The addresses already reported with -u, in about 40 bytes each for an address of 20
@@ -98,6 +104,7 @@ public:
     // The output so far goes to its stream (at the end of an input, or of a piece of a
     // long one): it is seen then, not when the buffer fills.
     void flush() { out_.flush(); }
+    void checkOutput() { out_.checkReader(); }
     std::uint64_t written() const { return out_.written(); }
     // Nothing more can change the output or the exit status: the output failed, or -q
     // found an address.

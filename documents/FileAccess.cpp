@@ -10,6 +10,7 @@
 #include <sys/types.h>
 #else
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -118,6 +119,16 @@ bool IsPipe(std::FILE* f) {
 #else
     struct stat st;
     return ::fstat(fileno(f), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+#endif
+}
+
+bool PipeReaderGone(std::FILE* f) {
+#if defined(__linux__)
+    pollfd p{fileno(f), 0, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0;
+#else
+    (void)f;
+    return false;
 #endif
 }
 

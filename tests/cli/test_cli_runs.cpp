@@ -358,9 +358,9 @@ TEST_F(Runs, AnInputIsPrintedOnceRead) {
     }
 }
 
-// An input that never ends is given up as soon as nothing more of it can count: -q has
-// its answer, -m or -l have what they report of it, the output is full or its reader
-// gone (at the next address written).
+// An input that never ends, with one address at its start, is given up as soon as
+// nothing more of it can count: -q has its answer, -m or -l have what they report of it,
+// the output is full or its reader gone.
 TEST(EarlyEnd, AnEndlessInputStops) {
     struct Case {
         const char* tail;
@@ -369,16 +369,16 @@ TEST(EarlyEnd, AnEndlessInputStops) {
     };
     const Case cases[] = {
         {"-q", "", 0},
-        {"-m1", "a0@b.cc\n", 0},
+        {"-m1", "a@b.cc\n", 0},
         {"-l", "(standard input)\n", 0},
-        {"--count-per-file -m2", "(standard input):2\n", 0},
+        {"--count-per-file -m1", "(standard input):1\n", 0},
         {"> /dev/full", "ravelin-extract: cannot write the output: No space left on device\n", 2},
-        {"| head -1", "a0@b.cc\n", 141},
+        {"| head -1", "a@b.cc\n", 141},
     };
     // Lines of a few hundred bytes, so that the head by which an input is told plain
     // text comes soon, then one every 20 ms, for longer than the test waits (but not for
     // ever, so that a run that fails leaves nothing behind).
-    const QString writer = QStringLiteral("for i in $(seq 0 3000); do echo \"a$i@b.cc %1\"; sleep 0.02; done")
+    const QString writer = QStringLiteral("echo a@b.cc; for i in $(seq 3000); do echo %1; sleep 0.02; done")
                                .arg(QString(300, 'f'));
     for (const char* jobs : {"-j1", "-j2"}) {
         for (const Case& c : cases) {
