@@ -7,6 +7,7 @@
 #include "MemoryHints.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -55,6 +56,15 @@ bool MayStop() {
 // addresses and names: results that small are filled again rather than allocated anew.
 constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
 
+// How many addresses of one document the report can use: past -m (or the first, for -l
+// and --files-without-match) the rest of it is not scanned. With -u a repeat does not
+// count, and only the report knows which are repeats.
+std::uint64_t DocumentLimit(const Options& options) {
+    if (options.unique)
+        return Options::kAll;
+    return options.listsFiles() ? std::min<std::uint64_t>(options.maxCount, 1) : options.maxCount;
+}
+
 // Told by the thread reading the first part of a large file how many parts there are.
 class PartPlanner {
 public:
@@ -74,7 +84,9 @@ ReadLimits LimitsOf(const Options& options) {
 class Worker {
 public:
     // `chunk`: the size of the parts large files are read in (0: never in parts).
-    Worker(const Options& options, bool readAhead, std::uint64_t chunk, ResultSink* sink)
+    // `sinkReports`: the sink prints what it is handed at once, and can tell when a
+    // document has given enough.
+    Worker(const Options& options, bool readAhead, std::uint64_t chunk, ResultSink* sink, bool sinkReports)
         : scanner_(options.block, options.needsPositions(), options.countsOnly()),
           reader_(scanner_, LimitsOf(options)), chunk_(chunk), maxFileSize_(options.maxFileSize) {
         reader_.setReadAhead(readAhead);
@@ -83,8 +95,16 @@ public:
                 [include = options.include, exclude = options.exclude](std::string_view path) {
                     return MemberWanted(include, exclude, path);
                 });
-        // With -q the first address is all the run needs: it is handed on at once.
-        scanner_.setSink(sink, options.quiet ? 1 : options.pieceMatches, kPieceBytes);
+        // With -q the first address is all the run needs: it is handed on at once. With
+        // -u and -m only the report can tell when a document has given enough; where it
+        // is at hand it is asked every -m addresses, or every few hundred, so that a
+        // document of repeats does not cost a hand-over each.
+        std::size_t pieceMatches = options.quiet ? 1 : options.pieceMatches;
+        if (options.unique && sinkReports)
+            pieceMatches =
+                static_cast<std::size_t>(std::clamp<std::uint64_t>(options.maxCount, 256, pieceMatches));
+        scanner_.setSink(sink, pieceMatches, kPieceBytes);
+        scanner_.setDocumentLimit(DocumentLimit(options));
         if (options.addressesOnly())
             scanner_.keepAsText(options.nulSeparated ? '\0' : '\n');
     }
@@ -208,7 +228,7 @@ private:
         if (begin >= end)
             return;
         scanner_.begin(r, input.shown, begin);
-        for (std::uint64_t at = begin; at < end;) {
+        for (std::uint64_t at = begin; at < end && !scanner_.documentDone();) {
             const std::size_t want =
                 static_cast<std::size_t>(std::min<std::uint64_t>(scanner_.block(), end - at));
             const std::int64_t n = ReadAt(fd, scanner_.space(), want, at);
@@ -229,9 +249,13 @@ private:
 };
 
 // A line on standard error, kept up to date, when it is a terminal and the run is long.
+// When the output goes into a pipe, whatever reads it may write to the same terminal,
+// later and out of our sight: the line is drawn only once the output has been quiet for a
+// while, so that it does not land in the middle of a line passed on after it.
 class Progress {
 public:
-    explicit Progress(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
+    Progress(bool enabled, bool outputPiped)
+        : enabled_(enabled), outputPiped_(outputPiped), start_(std::chrono::steady_clock::now()) {}
     ~Progress() { clear(); }
 
     void add(std::uint64_t files, std::uint64_t bytes, std::uint64_t addresses) {
@@ -239,12 +263,18 @@ public:
         bytes_ += bytes;
         addresses_ = addresses;
     }
-    void show() {
+    // `written`: the bytes of output so far.
+    void show(std::uint64_t written) {
         if (!enabled_)
             return;
         const auto now = std::chrono::steady_clock::now();
+        if (written != written_) {
+            written_ = written;
+            wrote_ = now;
+        }
         const double seconds = std::chrono::duration<double>(now - start_).count();
-        if (seconds < 1 || now - last_ < std::chrono::milliseconds(200))
+        if (seconds < 1 || now - last_ < std::chrono::milliseconds(200) ||
+            (outputPiped_ && now - wrote_ < kQuiet))
             return;
         last_ = now;
         const double mb = static_cast<double>(bytes_) / 1e6;
@@ -265,9 +295,13 @@ public:
     bool enabled() const { return enabled_; }
 
 private:
+    static constexpr std::chrono::milliseconds kQuiet{500};
     bool enabled_;
+    bool outputPiped_;
     bool shown_ = false;
     std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point wrote_{};
+    std::uint64_t written_ = 0;
     std::chrono::steady_clock::time_point last_{};
     std::uint64_t files_ = 0;
     std::uint64_t bytes_ = 0;
@@ -425,6 +459,12 @@ public:
         return !stop_;
     }
 
+    // The results of the tasks a worker has done so far, while it goes on with its others.
+    void handIn(Outcome& did) {
+        std::lock_guard lock(mutex_);
+        handResults(did);
+    }
+
     // Called by the worker reading the first part of a large file: the other parts go
     // to whoever is free.
     void split(Node& node, unsigned parts, std::uint64_t size, std::uint64_t chunk) {
@@ -543,9 +583,12 @@ public:
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
+            stopping_ = true;
         }
         work_.notify_all();
     }
+    // stop_ for a worker reading, without the lock.
+    bool stopping() const { return stopping_.load(std::memory_order_relaxed); }
 
 private:
     // Results waiting to be printed are bounded in memory: thousands of small files may
@@ -669,6 +712,7 @@ private:
     unsigned busy_ = 0;
     unsigned waiting_ = 0; // workers held in stream()
     bool stop_ = false;
+    std::atomic<bool> stopping_{false};
 };
 
 // Stops and joins the threads however the run ends, an exception from the output included.
@@ -694,7 +738,7 @@ bool RunPipeline(const Options& options, Report& report) {
     const unsigned jobs = options.jobs ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     const bool readAhead = jobs > 1;
     const std::uint64_t chunk = std::uint64_t{4} * options.block;
-    Progress progress(options.progress && IsTerminal(stderr));
+    Progress progress(options.progress && IsTerminal(stderr), IsPipe(stdout));
     // The progress line is cleared before anything else reaches the terminal, output or
     // message, and no longer looked after once the run is over.
     struct ClearLine {
@@ -707,7 +751,7 @@ bool RunPipeline(const Options& options, Report& report) {
         report.add(r);
         found += r.matches.size() + r.counted;
         progress.add(firstPart ? 1 : 0, r.bytes, found);
-        progress.show();
+        progress.show(report.written());
     };
 
     // One thread reads each input as the walk finds it, unless the progress display
@@ -724,16 +768,22 @@ bool RunPipeline(const Options& options, Report& report) {
         using Deliver = decltype(deliver);
         struct Direct final : ResultSink {
             Direct(Deliver& d, Report& r) : print(d), report(r) {}
-            void handOver(UnitResult& full) override {
+            bool handOver(UnitResult& full) override {
                 print(full, false);
                 full.clear();
+                report.flush(); // what a long input found so far is seen now
+                carryOn();
+                return !report.documentFull();
+            }
+            void carryOn() override {
+                report.checkOutput();
                 if (report.done() && MayStop())
                     throw RunStopped{};
             }
             Deliver& print;
             Report& report;
         } direct(deliver, report);
-        Worker worker(options, readAhead, chunk, &direct);
+        Worker worker(options, readAhead, chunk, &direct, true);
         UnitResult r;
         try {
             WalkInputs(options.files, walk, [&](Input&& input, const FolderHandle* folder) {
@@ -741,12 +791,15 @@ bool RunPipeline(const Options& options, Report& report) {
                 r.clear();
                 worker.process(r, input, WorkUnit{}, &parts, folder);
                 deliver(r, true);
-                for (unsigned p = 1; p < parts.count && !report.done(); ++p) {
+                for (unsigned p = 1; p < parts.count && !report.done() && !report.documentFull(); ++p) {
                     const bool last = p + 1 == parts.count;
                     r.clear();
                     worker.process(r, input, {p * chunk, last ? parts.size : (p + 1) * chunk, p, true, last});
                     deliver(r, false);
                 }
+                // An input's addresses are seen once it is read, whatever comes after it
+                // (a slow one, a pipe that has not ended).
+                report.flush();
                 if (report.done())
                     throw RunStopped{};
             });
@@ -775,10 +828,15 @@ bool RunPipeline(const Options& options, Report& report) {
         // Hands the pieces of the task being read to the exchange as they fill.
         struct Streamer final : ResultSink {
             Streamer(Exchange& e, Exchange::Outcome& o) : exchange(e), did(o) {}
-            void handOver(UnitResult& full) override {
+            bool handOver(UnitResult& full) override {
                 std::unique_ptr<UnitResult> piece = did.result();
                 std::swap(*piece, full);
                 if (!exchange.stream(did, *node, part, std::move(piece)) && MayStop())
+                    throw RunStopped{};
+                return true;
+            }
+            void carryOn() override {
+                if (exchange.stopping() && MayStop())
                     throw RunStopped{};
             }
             Exchange& exchange;
@@ -786,13 +844,17 @@ bool RunPipeline(const Options& options, Report& report) {
             Node* node = nullptr;
             unsigned part = 0;
         } streamer(exchange, did);
-        Worker worker(options, readAhead, chunk, &streamer);
+        Worker worker(options, readAhead, chunk, &streamer, false);
         try {
             while (exchange.next(did, tasks)) {
                 did.done.clear();
                 did.folder = nullptr;
                 if (tasks.front().kind != Exchange::Kind::List) {
                     for (const Exchange::Task& task : tasks) {
+                        // What the tasks before found goes to the output first: this
+                        // one may be slow (a pipe, a document that takes long to lay out).
+                        if (!did.done.empty())
+                            exchange.handIn(did);
                         Node& node = *task.node;
                         Exchange::Planner split{exchange, node, chunk};
                         std::unique_ptr<UnitResult> r = did.result();
@@ -831,8 +893,10 @@ bool RunPipeline(const Options& options, Report& report) {
         printed.clear();
         if (!exchange.collect(ready, printed))
             break;
-        if (ready.empty())
-            progress.show();
+        if (ready.empty()) {
+            report.checkOutput();
+            progress.show(report.written());
+        }
         for (Exchange::Ready& r : ready) {
             if (!report.done())
                 deliver(*r.result, r.first);
@@ -844,6 +908,8 @@ bool RunPipeline(const Options& options, Report& report) {
             else
                 u.clear();
         }
+        // What was ready is seen now, not when the buffer fills: the next input may be slow.
+        report.flush();
     }
     threads.letGo = report.done();
     if (threads.letGo)

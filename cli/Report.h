@@ -3,8 +3,11 @@
 #include "CliOptions.h"
 #include "UnitResult.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,8 @@ namespace ravelin::cli {
 
 // Buffered output to a stream; remembers the first failure, after which nothing more
 // is written. A closed pipe ends the process as SIGPIPE would: quietly, status 141.
+// What is written goes to the stream whole, at the end of a line, never left half in the
+// C library's buffer: a progress line drawn meanwhile would cut the line in two.
 class Output {
 public:
     explicit Output(std::FILE* to);
@@ -25,7 +30,12 @@ public:
             buffer_.append(s);
     }
     bool flush();
+    // Between writes, now and then: a pipe whose reader has gone ends the run as a write
+    // would, also while a long input gives nothing to write.
+    void checkReader();
     bool ok() const { return ok_; }
+    // Bytes handed to the stream so far.
+    std::uint64_t written() const { return written_; }
     // Called when a write finds the reading end of a pipe closed; by default it ends the
     // process by SIGPIPE, which the mail module's libraries set to be ignored.
     static void BrokenPipe();
@@ -42,26 +52,43 @@ private:
     std::FILE* to_;
     std::string buffer_;
     std::string error_;
+    std::uint64_t written_ = 0;
     bool ok_ = true;
+    bool piped_;
+    std::chrono::steady_clock::time_point checked_{};
 };
 
-// The addresses already reported with -u: their bytes one after another and an open
-// table of where each is, so that the usual case, a repeat, costs one probe into memory
-// that stays in the cache rather than a walk through a node per address.
+// The addresses already reported with -u, in about 40 bytes each for an address of 20
+// characters, however many there are. Their bytes lie one after another, each after its
+// length, in blocks that never move or grow; 256 open tables of 8-byte slots, one for each
+// value of the hash's top byte, tell where each is. A slot holds that place and the low 24
+// bits of the hash, which give the slot's home: a table that fills is made again at twice
+// the size from its slots alone, without reading an address, and a 256th of the set at a
+// time, so that old and new slots of the whole set are never held at once. The usual case,
+// a repeat, costs a probe or two and one look at the address's bytes.
 class AddressSet {
 public:
     // False when `key` was there already.
     bool insert(std::string_view key);
+    std::size_t size() const { return count_; }
 
 private:
-    struct Slot {
-        std::size_t hash = 0;
-        std::uint64_t at = 0;
-        std::uint32_t len = 0; // 0: free (no address is empty)
+    static constexpr int kRefBits = 40;
+    static constexpr std::uint64_t kRefMask = (std::uint64_t{1} << kRefBits) - 1;
+    static constexpr int kPosBits = 22;
+    static constexpr std::size_t kBlock = std::size_t{1} << kPosBits;
+    static constexpr std::size_t kMaxSlots = std::size_t{1} << 24; // a table's home bits
+    struct Table {
+        std::unique_ptr<std::uint64_t[]> cells; // ("slots" is a word of Qt's, which tests include)
+        std::size_t capacity = 0;
+        std::size_t count = 0;
     };
-    void grow();
-    std::vector<Slot> slots_;
-    std::string bytes_;
+    std::uint64_t store(std::string_view key);
+    std::string_view at(std::uint64_t ref) const;
+    static void grow(Table& table);
+    std::array<Table, 256> tables_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = kBlock; // bytes taken in the last block
     std::size_t count_ = 0;
 };
 
@@ -74,9 +101,20 @@ public:
     // The counts that come last; returns the number of addresses reported.
     std::uint64_t finish();
     bool failed() const { return failed_; }
+    // The output so far goes to its stream (at the end of an input, or of a piece of a
+    // long one): it is seen then, not when the buffer fills.
+    void flush() { out_.flush(); }
+    void checkOutput() { out_.checkReader(); }
+    std::uint64_t written() const { return out_.written(); }
     // Nothing more can change the output or the exit status: the output failed, or -q
     // found an address.
     bool done() const { return !out_.ok() || (options_.quiet && count_ > 0); }
+    // Nothing more of the document last reported can be printed or counted: -m reached,
+    // or (-l, --files-without-match) it is known to hold an address.
+    bool documentFull() const {
+        return inDocument_ &&
+               (documentCount_ >= options_.maxCount || (options_.listsFiles() && documentCount_ > 0));
+    }
     // Called before output or a message reaches its stream (the progress display clears
     // its line).
     void setBeforeWrite(void (*call)(void*), void* data) {

@@ -248,7 +248,8 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
         DocumentGuard guard{scanner_};
         scanner_.begin(out, name);
         scanner_.commit(got);
-        while (!end) {
+        // A document that already gave what the report can use (-m) is read no further.
+        while (!end && !scanner_.documentDone()) {
             got = source.read(scanner_.space(), scanner_.block());
             end = got == 0;
             scanner_.commit(got);

@@ -216,6 +216,9 @@ public:
     DocumentText(const DocumentText&) = delete;
     DocumentText& operator=(const DocumentText&) = delete;
     void feed(std::string_view text) { scanner_.feed(text); }
+    // False once the rest of the document can change nothing (-m reached): a reader may
+    // stop decoding it, though not the documents it holds.
+    bool wanted() const { return !scanner_.documentDone(); }
 
 private:
     AddressScanner& scanner_;

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 #else
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -108,6 +109,26 @@ bool IsTerminal(std::FILE* f) {
     return _isatty(_fileno(f));
 #else
     return ::isatty(fileno(f));
+#endif
+}
+
+bool IsPipe(std::FILE* f) {
+#ifdef _WIN32
+    struct _stat64 st;
+    return _fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFIFO;
+#else
+    struct stat st;
+    return ::fstat(fileno(f), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+#endif
+}
+
+bool PipeReaderGone(std::FILE* f) {
+#if defined(__linux__)
+    pollfd p{fileno(f), 0, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0;
+#else
+    (void)f;
+    return false;
 #endif
 }
 

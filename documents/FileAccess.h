@@ -31,6 +31,11 @@ std::int64_t SeekFile(int fd, std::int64_t offset, int whence);
 // offset); false with errno set on failure.
 bool DescribeFile(int fd, std::uint64_t& size, bool& regular);
 bool IsTerminal(std::FILE* f);
+// A pipe or socket: what is written may reach a terminal through another program.
+bool IsPipe(std::FILE* f);
+// The pipe `f` writes to has no reader left, as far as the system tells without a write
+// (Linux does; elsewhere false, and the next write finds out).
+bool PipeReaderGone(std::FILE* f);
 
 // A folder open for listing, whose files are then opened by name: the system does not
 // look the folder's path up again for each of them.

@@ -55,8 +55,12 @@ void ReadUtf16(DocumentReader& reader, UnitResult& out, const Document& document
     };
     decode(document.head.data(), document.head.size());
     std::string chunk(std::size_t{1} << 16, '\0');
-    while (const std::size_t n = document.rest.read(chunk.data(), chunk.size()))
+    while (text.wanted()) {
+        const std::size_t n = document.rest.read(chunk.data(), chunk.size());
+        if (n == 0)
+            break;
         decode(chunk.data(), n);
+    }
 }
 
 } // namespace ravelin::documents

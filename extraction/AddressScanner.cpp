@@ -48,6 +48,10 @@ void AddressScanner::begin(UnitResult& out, std::string_view name, std::uint64_t
     counted_ = 0;
     lines_ = 0;
     skipping_ = gaveUp_ = false;
+    documentKept_ = 0;
+    documentDone_ = documentLimit_ == 0;
+    if (out.matches.empty() && out.counted == 0 && out.messages.empty())
+        pieceHeld_ = {};
 }
 
 char* AddressScanner::space() {
@@ -64,11 +68,29 @@ char* AddressScanner::space() {
 }
 
 void AddressScanner::commit(std::size_t n) {
-    filled_ += n;
-    scan(false);
+    if (!documentDone_) {
+        filled_ += n;
+        scan(false);
+    }
+    if (sink_ && out_)
+        pace();
+}
+
+void AddressScanner::pace() {
+    sink_->carryOn();
+    const UnitResult& r = *out_;
+    if (r.matches.empty() && r.counted == 0 && r.messages.empty())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (pieceHeld_ == std::chrono::steady_clock::time_point{})
+        pieceHeld_ = now;
+    else if (now - pieceHeld_ >= kPiecePeriod)
+        handOverPiece();
 }
 
 void AddressScanner::feed(std::string_view text) {
+    if (documentDone_)
+        text = {};
     while (!text.empty()) {
         const std::size_t n = std::min(text.size(), block_);
         std::memcpy(space(), text.data(), n);
@@ -101,15 +123,20 @@ void AddressScanner::countLinesTo(std::size_t pos) {
 void AddressScanner::keep(std::size_t skipped) {
     if (asText_) {
         for (const AddressSpan& s : found_) {
+            if (documentDone_)
+                return;
             out_->addresses.append(buffer_.get() + skipped + s.pos, s.len);
             out_->addresses.push_back(textEnd_);
             ++out_->counted;
+            documentDone_ = ++documentKept_ >= documentLimit_;
             if (full(*out_))
                 handOverPiece();
         }
         return;
     }
     for (const AddressSpan& s : found_) {
+        if (documentDone_)
+            return;
         const std::size_t pos = skipped + s.pos;
         std::uint64_t line = 0;
         if (positions_) {
@@ -119,6 +146,7 @@ void AddressScanner::keep(std::size_t skipped) {
         out_->matches.push_back({document_, static_cast<std::uint32_t>(s.len), out_->addresses.size(),
                                  bufferOffset_ + pos, line});
         out_->addresses.append(buffer_.get() + pos, s.len);
+        documentDone_ = ++documentKept_ >= documentLimit_;
         if (full(*out_))
             handOverPiece();
     }
@@ -141,7 +169,9 @@ void AddressScanner::handOverPiece() {
         }
     } goOn{*out_, std::string(out_->document(document_))};
     document_ = 0;
-    sink_->handOver(*out_);
+    pieceHeld_ = {};
+    if (!sink_->handOver(*out_))
+        documentDone_ = true;
 }
 
 void AddressScanner::scan(bool last) {

@@ -3,6 +3,7 @@
 #include "AddressScan.h"
 #include "UnitResult.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,8 +18,13 @@ namespace ravelin {
 class ResultSink {
 public:
     // Takes the contents of `full`, which it leaves empty (cleared), also when it throws
-    // to end the run.
-    virtual void handOver(UnitResult& full) = 0;
+    // to end the run. False when the document being read can give nothing more that
+    // counts (-m reached, as only the report can tell with -u): the rest is not scanned.
+    virtual bool handOver(UnitResult& full) = 0;
+    // Called as the text goes by, found addresses or not: throws to end the run when
+    // nothing more is wanted (the output failed, -q has its answer), so that a long input
+    // with few addresses stops too.
+    virtual void carryOn() {}
 
 protected:
     ~ResultSink() = default;
@@ -50,8 +56,16 @@ public:
     std::size_t block() const { return block_; }
     // From now on a result holding `maxMatches` matches, or about `maxBytes` of addresses
     // and names, goes to `sink` as it is, and the document goes on in a piece that
-    // continues it. Null: results grow for as long as what is read.
+    // continues it; so does one that has held anything for kPiecePeriod, so that a long
+    // input with few addresses shows them as it goes. Null: results grow for as long as
+    // what is read.
     void setSink(ResultSink* sink, std::size_t maxMatches, std::size_t maxBytes);
+    static constexpr std::chrono::milliseconds kPiecePeriod{250};
+    // A document needs no more text once `n` addresses of it were kept here (-m, or -l,
+    // where the report would leave out the rest): what comes after is not scanned, and
+    // documentDone() tells a reader it may stop reading.
+    void setDocumentLimit(std::uint64_t n) { documentLimit_ = n; }
+    bool documentDone() const { return documentDone_; }
     // Only the addresses themselves are wanted, each followed by `end`: they are kept as
     // that text, ready to print, and counted, without a match record each (a seventh of
     // the memory on text dense with addresses, and no work left for whoever prints).
@@ -68,6 +82,7 @@ private:
         return r.matches.size() >= maxMatches_ || r.addresses.size() + r.documentNames.size() >= maxBytes_;
     }
     void handOverPiece();
+    void pace();
 
     std::size_t block_;
     bool positions_;
@@ -88,6 +103,10 @@ private:
     ResultSink* sink_ = nullptr;
     std::size_t maxMatches_ = ~std::size_t{0};
     std::size_t maxBytes_ = ~std::size_t{0};
+    std::chrono::steady_clock::time_point pieceHeld_{}; // when the piece first held anything
+    std::uint64_t documentLimit_ = ~std::uint64_t{0};
+    std::uint64_t documentKept_ = 0;
+    bool documentDone_ = false;
 };
 
 } // namespace ravelin

@@ -2,12 +2,16 @@
 // the output of one, the reports, and inputs that cannot be read.
 #include "CliTestSupport.h"
 #include "InputWalk.h"
+#include "Report.h"
 
 #include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -309,4 +313,117 @@ TEST(Progress, OnlyOnATerminal) {
     ASSERT_TRUE(pipe.waitForFinished(30000));
     EXPECT_EQ(pipe.readAllStandardOutput(), "2\n");
     EXPECT_TRUE(pipe.readAllStandardError().isEmpty());
+}
+
+// Keys of every length, the lengths whose stored size takes one more byte and one longer
+// than a block of the store among them, over many tables and their growth: each is new
+// once, and a repeat ever after.
+TEST(AddressSet, KeepsEachKeyOnce) {
+    ravelin::cli::AddressSet set;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300000; ++i)
+        keys.push_back("u" + std::to_string(i) + "@example.org");
+    for (const std::size_t n :
+         {std::size_t{127}, std::size_t{128}, std::size_t{16383}, std::size_t{16384}, std::size_t{5} << 20})
+        keys.push_back(std::string(n, 'x') + "@long.example");
+    for (const std::string& k : keys)
+        ASSERT_TRUE(set.insert(k)) << k.size();
+    for (const std::string& k : keys)
+        ASSERT_FALSE(set.insert(k)) << k.size();
+    EXPECT_TRUE(set.insert("u1@example.or"));
+    EXPECT_EQ(set.size(), keys.size() + 1);
+}
+
+// An input's addresses reach a pipe once it is read, before the next input ends (here a
+// FIFO that the test keeps open), also when one thread holds both in one batch.
+TEST_F(Runs, AnInputIsPrintedOnceRead) {
+    const QString first = file("first.txt", "first@one.example\n");
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    for (const char* jobs : {"-j1", "-j2"}) {
+        QProcess p;
+        p.start(QStringLiteral(RAVELIN_EXTRACT_BIN), {jobs, first, fifo});
+        ASSERT_TRUE(p.waitForStarted());
+        const int writer = ::open(fifo.toUtf8().constData(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        QByteArray seen;
+        while (!seen.contains('\n') && p.waitForReadyRead(20000))
+            seen += p.readAllStandardOutput();
+        EXPECT_EQ(seen, "first@one.example\n") << jobs;
+        EXPECT_EQ(p.state(), QProcess::Running) << jobs;
+        ASSERT_EQ(::write(writer, "second@two.example\n", 19), 19);
+        ::close(writer);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(seen + p.readAllStandardOutput(), "first@one.example\nsecond@two.example\n") << jobs;
+    }
+}
+
+// An input that never ends, with one address at its start, is given up as soon as
+// nothing more of it can count: -q has its answer, -m or -l have what they report of it,
+// the output is full or its reader gone.
+TEST(EarlyEnd, AnEndlessInputStops) {
+    struct Case {
+        const char* tail;
+        QByteArray out;
+        int status;
+    };
+    const Case cases[] = {
+        {"-q", "", 0},
+        {"-m1", "a@b.cc\n", 0},
+        {"-l", "(standard input)\n", 0},
+        {"--count-per-file -m1", "(standard input):1\n", 0},
+        {"> /dev/full", "ravelin-extract: cannot write the output: No space left on device\n", 2},
+        {"| head -1", "a@b.cc\n", 141},
+    };
+    // Lines of a few hundred bytes, so that the head by which an input is told plain
+    // text comes soon, then one every 20 ms, for longer than the test waits (but not for
+    // ever, so that a run that fails leaves nothing behind).
+    const QString writer = QStringLiteral("echo a@b.cc; for i in $(seq 3000); do echo %1; sleep 0.02; done")
+                               .arg(QString(300, 'f'));
+    for (const char* jobs : {"-j1", "-j2"}) {
+        for (const Case& c : cases) {
+            const QString command = QStringLiteral("(%1) | '%2' %3 2>&1 %4; echo \"${PIPESTATUS[1]}\"")
+                                        .arg(writer, RAVELIN_EXTRACT_BIN, jobs, c.tail);
+            QProcess p;
+            p.start(QStringLiteral("bash"), {"-c", command});
+            const bool ended = p.waitForFinished(20000);
+            EXPECT_TRUE(ended) << jobs << " " << c.tail;
+            if (!ended) {
+                p.kill();
+                p.waitForFinished();
+                continue;
+            }
+            EXPECT_EQ(p.readAllStandardOutput(), c.out + QByteArray::number(c.status) + "\n")
+                << jobs << " " << c.tail;
+        }
+    }
+}
+
+// Output that goes through a pipe to the terminal where the progress is shown: the line
+// is drawn only while the output is quiet and cleared before it goes on, so that no
+// address is cut in two or follows the progress on its line.
+TEST(Progress, KeepsOffPipedOutput) {
+    const QString run = QStringLiteral("(echo a@b.cc; sleep 1.6; yes c@d.ee | head -c 700000; sleep 1; "
+                                       "yes e@f.gg | head -c 700000) | '%1' | cat")
+                            .arg(RAVELIN_EXTRACT_BIN);
+    QProcess terminal;
+    terminal.start(QStringLiteral("script"), {"-qec", run, "/dev/null"});
+    ASSERT_TRUE(terminal.waitForFinished(30000));
+    const QByteArray shown = terminal.readAllStandardOutput();
+    EXPECT_TRUE(shown.contains(" MB/s\x1b[K")) << shown.left(300).toStdString();
+    qsizetype addresses = 0;
+    for (QByteArray line : shown.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.contains('@'))
+            continue;
+        ++addresses;
+        // Whatever stood on the line before was cleared: "\r" and "erase to the end".
+        if (const qsizetype erase = line.lastIndexOf("\x1b[K"); erase >= 0) {
+            EXPECT_EQ(line.mid(erase - 1, 4), "\r\x1b[K") << line.toStdString();
+            line = line.mid(erase + 3);
+        }
+        EXPECT_TRUE(line == "a@b.cc" || line == "c@d.ee" || line == "e@f.gg") << line.toStdString();
+    }
+    EXPECT_EQ(addresses, 1 + 2 * (700000 / 7));
 }
