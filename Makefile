@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test bench fuzz package format clean windows-deps windows windows-test
+.PHONY: all deps build run test bench fuzz package format clean windows-deps windows windows-test windows-sources
 
 all: build
 
@@ -59,6 +59,11 @@ windows: windows-deps
 	@$(WINDOWS_ENV) cmake --build --preset windows -j $(JOBS)
 	@$(WINDOWS_ENV) scripts/package-windows build/windows
 
+# The corresponding source of the Windows copy (the program's and every Debian source
+# package its libraries are built from), build/windows/Ravelin-<version>-sources.tar.
+windows-sources: windows
+	@scripts/windows-sources build/windows
+
 # The widget-free tests under Wine, ravelin-extract.exe against the Linux build, and
 # the installed program under Wine and Xvfb (its screenshots kept in build/windows/screenshots).
 windows-test: windows
@@ -68,6 +73,7 @@ windows-test: windows
 	@cmake --build --preset default --target ravelin-extract -j $(JOBS)
 	@$(WINDOWS_ENV) scripts/wine-run --init
 	@$(WINDOWS_ENV) ctest --preset windows-test -j $(JOBS)
+	@scripts/windows-package-check build/windows
 	@$(WINDOWS_ENV) scripts/windows-extract-compare build/default/cli/ravelin-extract build/windows-test/cli/ravelin-extract.exe
 	@$(WINDOWS_ENV) scripts/windows-gui-test build/windows build/windows/screenshots
 

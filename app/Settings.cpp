@@ -20,11 +20,18 @@ const QString kSection = QStringLiteral("Options");
 
 } // namespace
 
+bool isInstalledCopy(const QString& programFolder) {
+    return QFileInfo::exists(QDir(programFolder).filePath(QLatin1String(kInstalledMarker)));
+}
+
 QString settingsReadPath(const QString& programFolder, const QString& userFolder) {
     const QString beside = QDir(programFolder).filePath(kFileName);
-    if (userFolder.isEmpty() || QFileInfo::exists(beside))
+    if (userFolder.isEmpty())
         return beside;
-    return QDir(userFolder).filePath(kFileName);
+    const QString own = QDir(userFolder).filePath(kFileName);
+    if (isInstalledCopy(programFolder))
+        return QFileInfo::exists(own) || !QFileInfo::exists(beside) ? own : beside;
+    return QFileInfo::exists(beside) ? beside : own;
 }
 
 RememberedValues LoadSettings(const QString& path, const RememberedValues& defaults) {
@@ -70,6 +77,11 @@ void SaveSettings(const QString& path, const RememberedValues& values) {
 QString SaveSettingsBesideProgram(const QString& programFolder, const QString& userFolder,
                                   const RememberedValues& values) {
     const QString beside = QDir(programFolder).filePath(kFileName);
+    if (!userFolder.isEmpty() && isInstalledCopy(programFolder)) {
+        const QString own = QDir(userFolder).filePath(kFileName);
+        SaveSettings(own, values);
+        return own;
+    }
     try {
         SaveSettings(beside, values);
         return beside;

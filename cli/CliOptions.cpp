@@ -2,6 +2,7 @@
 
 #include <ravelin/Product.h>
 
+#include "ConsoleText.h"
 #include "DocumentReader.h"
 #include "Report.h"
 
@@ -89,7 +90,11 @@ int printUsage() {
         "  -c, --count           print only the number of addresses\n"
         "      --count-per-file  print each file with its number of addresses\n"
         "  -H, --with-filename   put the file's name before each address (archive.zip:member for a member)\n"
-        "      --format=FORMAT   text (default), csv or jsonl: address, file, byte offset and line\n"
+        "      --format=FORMAT   text (default), csv, excel-csv or jsonl: address, file, byte offset\n"
+        "                        and line. csv is RFC 4180 (UTF-8, commas) for other programs;\n"
+        "                        excel-csv opens in Excel set up for Russian by a double click:\n"
+        "                        UTF-8 with a byte-order mark, fields separated by ';', and a '\n"
+        "                        before a field that starts with = + - or @, so that it stays text\n"
         "  -0, --null            end each address, and each file name, with a NUL byte instead of a\n"
         "                        line break or colon\n"
         "  -l, --files-with-matches  print only the names of the files that hold an address\n"
@@ -123,6 +128,8 @@ int printUsage() {
         "                        taken SECONDS of processor time and a second more for each MiB\n"
         "                        of it (default %llu); what was read before is kept\n"
         "\n"
+        "      --no-progress     show no progress line (otherwise shown on standard error when\n"
+        "                        it is a terminal and a run takes longer than a second)\n"
         "  --help                show this help and exit\n"
         "  --version             show the version and exit\n"
         "\n"
@@ -146,8 +153,9 @@ int printUsage() {
 }
 
 int bad(const char* what, std::string_view value) {
-    std::fprintf(stderr, "%s: %s '%.*s'\nTry '%s --help'.\n", kName, what, static_cast<int>(value.size()),
-                 value.data(), kName);
+    // The value may be a name in any script; the console shows it as the user typed it.
+    WriteText(stderr, std::string(kName) + ": " + what + " '" + std::string(value) + "'\nTry '" + kName +
+                          " --help'.\n");
     return 2;
 }
 
@@ -260,6 +268,8 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
                     o.format = OutputFormat::Text;
                 else if (value == "csv")
                     o.format = OutputFormat::Csv;
+                else if (value == "excel-csv")
+                    o.format = OutputFormat::ExcelCsv;
                 else if (value == "jsonl")
                     o.format = OutputFormat::Jsonl;
                 else

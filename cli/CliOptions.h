@@ -7,7 +7,8 @@
 
 namespace ravelin::cli {
 
-enum class OutputFormat { Text, Csv, Jsonl };
+// ExcelCsv: CSV as a Russian Excel opens it (a byte-order mark, ';' between fields).
+enum class OutputFormat { Text, Csv, ExcelCsv, Jsonl };
 
 struct Options {
     static constexpr std::uint64_t kAll = ~std::uint64_t{0};

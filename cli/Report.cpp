@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "ConsoleText.h"
 #include "FileAccess.h"
 #include "Utf8Check.h"
 
@@ -13,18 +14,34 @@
 namespace ravelin::cli {
 namespace {
 
-void appendCsv(std::string& to, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+// A CSV field, quoted when it must be. Excel on a Russian system reads a decimal comma,
+// so its fields are separated by ';'; it also takes a field that starts with = + - or @
+// for a formula (an address may start with '-', a file name with any of them), which a
+// ' in front keeps as the text it is.
+void appendCsv(std::string& to, std::string_view field, OutputFormat format) {
+    const bool excel = format == OutputFormat::ExcelCsv;
+    const std::string_view special = excel ? ";\"\r\n" : ",\"\r\n";
+    const bool formula =
+        excel && !field.empty() && std::string_view("=+-@\t").find(field[0]) != std::string_view::npos;
+    if (field.find_first_of(special) == std::string_view::npos) {
+        if (formula)
+            to += '\'';
         to += field;
         return;
     }
     to += '"';
+    if (formula)
+        to += '\'';
     for (const char c : field) {
         if (c == '"')
             to += '"';
         to += c;
     }
     to += '"';
+}
+
+char csvSeparator(OutputFormat format) {
+    return format == OutputFormat::ExcelCsv ? ';' : ',';
 }
 
 // The length of the valid UTF-8 sequence at the start of `s`, 0 when there is none.
@@ -176,7 +193,7 @@ void Output::failed() {
 void Output::put(std::string_view s) {
     if (ok_ && !s.empty() && beforeWrite)
         beforeWrite(beforeWriteData);
-    if (ok_ && !s.empty() && std::fwrite(s.data(), 1, s.size(), to_) != s.size())
+    if (ok_ && !s.empty() && !WriteText(to_, s))
         failed();
     written_ += s.size();
 }
@@ -209,9 +226,15 @@ bool Output::flush() {
 
 Report::Report(const Options& options, Output& out, std::FILE* messages)
     : options_(options), out_(out), messages_(messages) {
-    if (options_.format == OutputFormat::Csv && !options_.countOnly && !options_.quiet &&
-        !options_.listsFiles())
-        out_.write(options_.countPerFile ? "file,count\n" : "address,file,offset,line\n");
+    // The mark tells Excel the file is UTF-8 (it would read windows-1251 otherwise).
+    if (options_.format == OutputFormat::ExcelCsv && !options_.quiet)
+        out_.write("\xef\xbb\xbf");
+    if ((options_.format == OutputFormat::Csv || options_.format == OutputFormat::ExcelCsv) &&
+        !options_.countOnly && !options_.quiet && !options_.listsFiles()) {
+        std::string header = options_.countPerFile ? "file,count\n" : "address,file,offset,line\n";
+        std::replace(header.begin(), header.end(), ',', csvSeparator(options_.format));
+        out_.write(header);
+    }
 }
 
 void Report::add(const UnitResult& unit) {
@@ -223,7 +246,7 @@ void Report::add(const UnitResult& unit) {
         if (beforeMessage_)
             beforeMessage_(beforeMessageData_);
         for (const UnitResult::Message& m : unit.messages) {
-            std::fprintf(messages_, "ravelin-extract: %s\n", m.text.c_str());
+            WriteText(messages_, "ravelin-extract: " + m.text + "\n");
             failed_ = failed_ || m.failure;
         }
         std::fflush(messages_);
@@ -285,11 +308,14 @@ void Report::address(std::string_view address, std::string_view document, std::u
         line_ += options_.nulSeparated ? '\0' : '\n';
         break;
     case OutputFormat::Csv:
-        line_ += address;
-        line_ += ',';
-        appendCsv(line_, document);
-        line_ += ',' + std::to_string(offset) + ',' + std::to_string(line) + '\n';
+    case OutputFormat::ExcelCsv: {
+        const char separator = csvSeparator(options_.format);
+        appendCsv(line_, address, options_.format);
+        line_ += separator;
+        appendCsv(line_, document, options_.format);
+        line_ += separator + std::to_string(offset) + separator + std::to_string(line) + '\n';
         break;
+    }
     case OutputFormat::Jsonl:
         line_ += "{\"address\":\"";
         line_ += address;
@@ -323,8 +349,9 @@ void Report::endDocument() {
         line_ += options_.nulSeparated ? '\0' : '\n';
         break;
     case OutputFormat::Csv:
-        appendCsv(line_, document_);
-        line_ += ',' + std::to_string(documentCount_) + '\n';
+    case OutputFormat::ExcelCsv:
+        appendCsv(line_, document_, options_.format);
+        line_ += csvSeparator(options_.format) + std::to_string(documentCount_) + '\n';
         break;
     case OutputFormat::Jsonl:
         line_ += "{\"file\":";
@@ -343,7 +370,8 @@ void Report::appendName(std::string_view name) {
         line_ += options_.nulSeparated ? '\0' : '\n';
         break;
     case OutputFormat::Csv:
-        appendCsv(line_, name);
+    case OutputFormat::ExcelCsv:
+        appendCsv(line_, name, options_.format);
         line_ += '\n';
         break;
     case OutputFormat::Jsonl:

@@ -1,14 +1,23 @@
-; The Windows installer of Ravelin, made by scripts/package-windows:
-;   makensis -INPUTCHARSET UTF8 -DVERSION=<x.y.z> -DCOPYRIGHT=<text> -DSTAGE=<folder of the program>
-;            -DOUTFILE=<setup.exe> -DSIZE_KB=<size> installer.nsi
+; The Windows installer of Ravelin, made by scripts/package-windows in two passes:
+;   makensis -INPUTCHARSET UTF8 -DWRITE_UNINSTALLER -DOUTFILE=<writer.exe> <common> installer.nsi
+;     a program that only writes the uninstaller beside itself, run once (under Wine): so
+;     the uninstaller carries a version resource of its own, "Удаление Ravelin";
+;   makensis -INPUTCHARSET UTF8 -DUNINSTALLER=<uninstall.exe> -DOUTFILE=<setup.exe> <common> installer.nsi
+;     the installer, which carries that uninstaller.
+; <common>: -DVERSION=<x.y.z> -DCOPYRIGHT=<text> -DSTAGE=<folder of the program>
+;   -DSIZE_KB=<size> -DICON=<ravelin.ico> -DWIZARD_BMP=<164x314> -DHEADER_BMP=<150x57>
+;   -DFILES=<File lines> -DUNFILES=<Delete lines> -DMARKER=<installed.txt>
+;   -DSITE=<http://...> -DSUPPORT_EMAIL=<address>
 ; Installs for all users into Program Files, adds the Start-menu shortcut, the "Open with"
 ; entries of the documents the program reads and the uninstaller of "Programs and
 ; Features". /S installs and uninstalls silently. Every page, button and question of the
-; installer and the uninstaller is in Russian (Modern UI's Russian texts).
+; installer and the uninstaller is in Russian (Modern UI's Russian texts); the licence is
+; shown as it is published, in English.
 ; A 64-bit installer for a 64-bit program.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
+!include "LogicLib.nsh"
 !include "x64.nsh"
 
 !define PRODUCT "Ravelin"
@@ -25,20 +34,40 @@ ShowInstDetails nevershow
 ShowUninstDetails nevershow
 BrandingText "${PRODUCT} ${VERSION}"
 
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BMP}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WIZARD_BMP}"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "${HEADER_BMP}"
+!define MUI_HEADERIMAGE_UNBITMAP "${HEADER_BMP}"
 !define MUI_ABORTWARNING
 !define MUI_UNABORTWARNING
-!insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_DIRECTORY
-!insertmacro MUI_PAGE_INSTFILES
-!insertmacro MUI_PAGE_FINISH
-!insertmacro MUI_UNPAGE_CONFIRM
-!insertmacro MUI_UNPAGE_INSTFILES
+
+!ifdef WRITE_UNINSTALLER
+  SilentInstall silent
+  !insertmacro MUI_UNPAGE_CONFIRM
+  !insertmacro MUI_UNPAGE_INSTFILES
+!else
+  !insertmacro MUI_PAGE_WELCOME
+  !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
+  !insertmacro MUI_PAGE_DIRECTORY
+  !insertmacro MUI_PAGE_INSTFILES
+  !define MUI_FINISHPAGE_RUN "$INSTDIR\ravelin.exe"
+  !define MUI_FINISHPAGE_RUN_TEXT "Запустить ${PRODUCT}"
+  !insertmacro MUI_PAGE_FINISH
+!endif
 !insertmacro MUI_LANGUAGE "Russian"
 
-; The setup's own Properties -> Details.
+; Properties -> Details of the setup, and of the uninstaller.
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "${PRODUCT}"
-VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка ${PRODUCT}"
+!ifdef WRITE_UNINSTALLER
+  VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Удаление ${PRODUCT}"
+!else
+  VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка ${PRODUCT}"
+!endif
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "${COPYRIGHT}"
@@ -51,20 +80,85 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "${COPYRIGHT}"
   DeleteRegKey HKLM "Software\Classes\${EXT}\OpenWithList\ravelin.exe"
 !macroend
 
-Function .onInit
-  SetRegView 64
-  SetShellVarContext all
-FunctionEnd
+!ifdef WRITE_UNINSTALLER
+
+Section
+  WriteUninstaller "$EXEDIR\uninstall.exe"
+SectionEnd
 
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
 FunctionEnd
 
+; A running program or an open help viewer keeps its file: nothing is removed until each
+; is closed, or the user gives up (silently: at once, with exit status 2). A running
+; program's file cannot be opened for writing (it can be renamed); a file a viewer keeps
+; open cannot be renamed. Either probe leaves the file as it was.
+!macro WaitUntilClosed FILE QUESTION
+  ${Do}
+    ${IfNot} ${FileExists} "$INSTDIR\${FILE}"
+      ${Break}
+    ${EndIf}
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${FILE}" a
+    ${IfNot} ${Errors}
+      FileClose $0
+      Rename "$INSTDIR\${FILE}" "$INSTDIR\${FILE}.closing"
+      ${IfNot} ${Errors}
+        Rename "$INSTDIR\${FILE}.closing" "$INSTDIR\${FILE}"
+        ${Break}
+      ${EndIf}
+    ${EndIf}
+    ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "${QUESTION}" /SD IDCANCEL IDCANCEL`
+      SetErrorLevel 2
+      Abort "Удаление прервано: $INSTDIR\${FILE} занят."
+    ${EndIf}
+  ${Loop}
+!macroend
+
+Section "Uninstall"
+  !insertmacro WaitUntilClosed "ravelin.exe" \
+    "Ravelin запущен. Закройте его и нажмите «Повтор», чтобы продолжить удаление, или «Отмена», чтобы прервать его."
+  !insertmacro WaitUntilClosed "ravelin-extract.exe" \
+    "Работает ravelin-extract. Дождитесь его окончания или остановите его и нажмите «Повтор», чтобы продолжить удаление, или «Отмена», чтобы прервать его."
+  !insertmacro WaitUntilClosed "Help.chm" \
+    "Открыта справка Ravelin. Закройте окно справки и нажмите «Повтор», чтобы продолжить удаление, или «Отмена», чтобы прервать его."
+
+  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  !insertmacro NoOpenWith ".txt"
+  !insertmacro NoOpenWith ".rtf"
+  !insertmacro NoOpenWith ".htm"
+  !insertmacro NoOpenWith ".html"
+  !insertmacro NoOpenWith ".xml"
+  DeleteRegKey HKLM "${APP_KEY}"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ; What was installed, by name, and what the program may have left beside itself (an
+  ; older version kept its settings there); a folder goes only once it is empty, so that
+  ; nothing else in it is touched, wherever the folder was put.
+  !include "${UNFILES}"
+  Delete "$INSTDIR\installed.txt"
+  Delete "$INSTDIR\settings.ini"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  ${If} ${FileExists} "$INSTDIR\*.*"
+    MessageBox MB_OK|MB_ICONINFORMATION "Папка $INSTDIR не удалена: в ней есть файлы, которые установил не Ravelin." /SD IDOK
+  ${EndIf}
+SectionEnd
+
+!else
+
+Function .onInit
+  SetRegView 64
+  SetShellVarContext all
+FunctionEnd
+
 Section "Ravelin"
+  !include "${FILES}"
   SetOutPath "$INSTDIR"
-  File /r "${STAGE}\*.*"
-  WriteUninstaller "$INSTDIR\uninstall.exe"
+  ; The mark of an installed copy: it keeps its settings in the user's folder.
+  File "/oname=installed.txt" "${MARKER}"
+  File "/oname=uninstall.exe" "${UNINSTALLER}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\ravelin.exe" "" "" "" SW_SHOWNORMAL "" "${DESCRIPTION}"
 
   WriteRegStr HKLM "${APP_KEY}" "FriendlyAppName" "${PRODUCT}"
@@ -83,20 +177,15 @@ Section "Ravelin"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; The product's links, as the Help menu opens them: the site, and mail to support.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${SITE}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "URLUpdateInfo" "${SITE}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "HelpLink" "mailto:${SUPPORT_EMAIL}?Subject=${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Contact" "${SUPPORT_EMAIL}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Readme" "$INSTDIR\README.txt"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
 SectionEnd
 
-Section "Uninstall"
-  Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-  !insertmacro NoOpenWith ".txt"
-  !insertmacro NoOpenWith ".rtf"
-  !insertmacro NoOpenWith ".htm"
-  !insertmacro NoOpenWith ".html"
-  !insertmacro NoOpenWith ".xml"
-  DeleteRegKey HKLM "${APP_KEY}"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  ; The whole folder: the program's files and the settings it kept beside itself.
-  RMDir /r "$INSTDIR"
-SectionEnd
+!endif

@@ -161,3 +161,34 @@ TEST_F(RavelinExtract, HelpVersionAndBadOptions) {
         EXPECT_FALSE(r.err.isEmpty());
     }
 }
+
+// csv stays RFC 4180 for other programs; excel-csv is what a Russian Excel opens by a
+// double click: a byte-order mark, ';' between fields (quoted when they hold one), and a
+// ' before a field Excel would take for a formula.
+TEST_F(RavelinExtract, CsvForExcel) {
+    const QString f = file("a;b.txt", "-x@y.zz q@r.ss\n");
+    const QByteArray name = f.toUtf8();
+    const QByteArray bom = "\xef\xbb\xbf";
+    struct Case {
+        QStringList args;
+        QByteArray out;
+    };
+    const std::vector<Case> cases = {
+        {{"--format=csv", f},
+         "address,file,offset,line\n-x@y.zz," + name + ",0,1\nq@r.ss," + name + ",8,1\n"},
+        {{"--format=excel-csv", f},
+         bom + "address;file;offset;line\n'-x@y.zz;\"" + name + "\";0;1\nq@r.ss;\"" + name + "\";8;1\n"},
+        {{"--format", "excel-csv", "--count-per-file", f}, bom + "file;count\n\"" + name + "\";2\n"},
+        {{"--format=excel-csv", "-l", f}, bom + "\"" + name + "\"\n"},
+        {{"--format=excel-csv", "-c", f}, bom + "2\n"},
+        {{"--format=excel-csv", "-q", f}, ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = extract(c.args);
+        EXPECT_EQ(r.out, c.out) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, 0);
+    }
+    const QByteArray help = extract({"--help"}).out;
+    for (const char* said : {"excel-csv", "RFC 4180", "--no-progress"})
+        EXPECT_TRUE(help.contains(said)) << said;
+}

@@ -226,4 +226,34 @@ TEST_F(SettingsFile, SavingGoesBesideTheProgramUnlessThatFileCannotBeWritten) {
     }
 }
 
+// The installer marks the copy it installs: its settings live in the user's folder even
+// when the program's own folder can be written. A settings.ini it finds beside itself (an
+// older version's, or one the administrator put there) gives the values until the user
+// has a file of their own, and is never written.
+TEST_F(SettingsFile, AnInstalledCopyKeepsItsSettingsInTheUsersFolder) {
+    const QString program = dir.filePath(QStringLiteral("program"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    const QString beside = program + QStringLiteral("/settings.ini");
+    const QString own = user + QStringLiteral("/settings.ini");
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(writeAll(program + QLatin1String("/") + QLatin1String(kInstalledMarker), "installed\r\n"));
+    EXPECT_TRUE(isInstalledCopy(program));
+    EXPECT_FALSE(isInstalledCopy(user));
+
+    EXPECT_EQ(settingsReadPath(program, user), own);
+    const QByteArray older = "[Options]\r\nAdres=http://older.example\r\nCheck=3\r\n";
+    ASSERT_TRUE(writeAll(beside, older));
+    EXPECT_EQ(settingsReadPath(program, user), beside);
+    EXPECT_EQ(LoadSettings(settingsReadPath(program, user), {}).pat, QStringLiteral("http://older.example"));
+
+    const RememberedValues values{QStringLiteral("http://new.example"), {}, QStringLiteral("1")};
+    EXPECT_EQ(SaveSettingsBesideProgram(program, user, values), own);
+    EXPECT_EQ(readAll(own), QByteArray("[Options]\r\nAdres=http://new.example\r\nSite=\r\nCheck=1\r\n"));
+    EXPECT_EQ(readAll(beside), older);
+    EXPECT_EQ(settingsReadPath(program, user), own);
+
+    // Without a user's folder there is nowhere else to go.
+    EXPECT_EQ(settingsReadPath(program, {}), beside);
+}
+
 } // namespace
