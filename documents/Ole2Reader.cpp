@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 #endif
 
@@ -51,6 +52,10 @@ struct Container {
     const glib::LibraryLog& libraryLog;
     std::string damage; // the first finding
     bool runsRead = false;
+    // The entries of libgsf's tree the walk met: fewer than the directory holds, and
+    // some are not linked into the tree (a sibling link cut), which libgsf cannot know.
+    std::int64_t reached = 0;
+    bool linksChecked = false;
 
     bool damaged() const { return !damage.empty() || libraryLog.complaints > 0; }
     void note(std::string why) {
@@ -62,6 +67,7 @@ struct Container {
 // visit(child, name) for each entry of a storage.
 template <class Visit> void forEachChild(GsfInfile* storage, Container& container, Visit visit) {
     const int n = gsf_infile_num_children(storage);
+    container.reached += std::max(n, 0);
     for (int i = 0; i < n; ++i) {
         GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)};
         const char* name = gsf_infile_name_by_index(storage, i);
@@ -124,6 +130,8 @@ public:
                        cn == "__nameid_version1.0") {
                 if (!isStorage(child.get()))
                     property(child.get(), cn, codePage, nullptr);
+                else // the names of named properties: no text, but entries all the same
+                    container_.reached += entries(GSF_INFILE(child.get()), depth + 1);
             } else {
                 other(child.get(), depth + 1);
             }
@@ -244,6 +252,7 @@ private:
     void properties(GsfInfile* storage, int codePage, Attachment* attachment, int depth) {
         forEachChild(storage, container_, [&](GPtr<GsfInput>& child, std::string_view cn) {
             if (attachment && cn.starts_with("__substg1.0_3701000D") && isStorage(child.get())) {
+                container_.reached += entries(GSF_INFILE(child.get()), depth + 1);
                 attachment->message.reset(GSF_INFILE(child.release()));
             } else if (isStorage(child.get())) {
                 other(child.get(), depth + 1);
@@ -251,6 +260,16 @@ private:
                 property(child.get(), cn, codePage, attachment);
             }
         });
+    }
+
+    // The entries below a storage walked later (a message embedded in a message).
+    std::int64_t entries(GsfInfile* storage, int depth) {
+        const int n = gsf_infile_num_children(storage);
+        std::int64_t count = std::max(n, 0);
+        for (int i = 0; i < n && depth < kMaxStorageDepth; ++i)
+            if (GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)}; child && isStorage(child.get()))
+                count += entries(GSF_INFILE(child.get()), depth + 1);
+        return count;
     }
 
     void attachment(GsfInfile* storage, int codePage, int depth) {
@@ -274,6 +293,9 @@ void readCompound(DocumentReader& reader, UnitResult& out, const std::string& na
 // text of the whole file with its own.
 void finish(DocumentReader& reader, UnitResult& out, const std::string& name, Ole2Walk& walk, int depth,
             Container& container) {
+    if (!std::exchange(container.linksChecked, true) &&
+        ole2::DirectoryEntries(container.bytes) > container.reached)
+        container.note("entries of its directory are not linked into its tree");
     if (container.damaged() && !container.runsRead) {
         container.runsRead = true;
         ole2::TextRuns(container.bytes, walk.text);

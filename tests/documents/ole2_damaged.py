@@ -3,7 +3,8 @@
 
 Each sample (Word, Excel, PowerPoint 97-2003 files and Outlook messages, checked whole
 with olefile first) is damaged the ways a compound file's sizes and links can lie: a
-stream claiming 0xFFFFFFF0 bytes, a directory entry whose sibling is itself, an
+stream claiming 0xFFFFFFF0 bytes, a directory entry whose sibling is itself, one whose
+link to its siblings is cut (they are no longer in the tree, but still in the file), an
 allocation chain that loops back, an attachment claiming 4 GB, the file cut short. The
 reference is what `strings` sees in the damaged file, as 8-bit and as UTF-16LE text:
 every address ravelin-extract finds there must also come out of the damaged file, whose
@@ -86,6 +87,13 @@ def damaged(path, data):
         d = bytearray(data)
         put32(d, c.entry_offset(top) + 0x44, top)  # its left sibling: itself
         out.append(("self-link", bytes(d)))
+        entry = next(e for e in c.entries if e.sid == top)
+        for field, sibling in ((0x48, entry.sid_right), (0x44, entry.sid_left)):
+            if sibling != olefile.NOSTREAM:
+                d = bytearray(data)
+                put32(d, c.entry_offset(top) + field, olefile.NOSTREAM)
+                out.append(("cut-link", bytes(d)))
+                break
     big = [e for e in streams if e.size >= c.cutoff and len(c.chain(e.isectStart)) >= 3]
     if big:
         chain = c.chain(big[0].isectStart)
