@@ -142,8 +142,10 @@ std::int64_t sourceEnd(GMimeStream* stream) {
 }
 
 gboolean sourceEos(GMimeStream* stream) {
+    // Bounds past the file's end (a file cut while it is read) end where it does.
+    const std::int64_t size = originOf(stream).length();
     const std::int64_t end = sourceEnd(stream);
-    return end < 0 || stream->position >= end;
+    return end < 0 || stream->position >= end || (size >= 0 && stream->position >= size);
 }
 
 gint64 sourceSeek(GMimeStream* stream, gint64 offset, GMimeSeekWhence whence) {

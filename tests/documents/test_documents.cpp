@@ -384,6 +384,30 @@ TEST_F(Documents, MailAndMailboxesAreDecoded) {
                     "body2@box.example\n");
     r = extract({mbox});
     EXPECT_EQ(r.out, "one@box.example\nbody1@box.example\ntwo@box.example\nbody2@box.example\n");
+
+    // More attachments than wait for the mailbox's text to end, and one large enough to
+    // be read as it is decoded rather than from memory: every address of every one.
+    QByteArray many;
+    for (int i = 0; i < 300; ++i)
+        many += "From a@b.c Mon Jan  1 00:00:00 2024\nFrom: x@y.example\nSubject: s\nMIME-Version: 1.0\n"
+                "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nbody" +
+                QByteArray::number(i) +
+                "@box.example\n--b\nContent-Type: application/octet-stream\n"
+                "Content-Disposition: attachment; filename=\"a.txt\"\nContent-Transfer-Encoding: base64\n\n" +
+                ("att" + QByteArray::number(i) + "@file.example").toBase64() + "\n--b--\n\n";
+    r = extract({"-c", file("many.mbox", many)});
+    EXPECT_EQ(r.out, "900\n") << r.err.toStdString();
+    const QByteArray encoded = (QByteArray(17 << 20, ' ') + "deep@inside.example").toBase64();
+    QByteArray lines;
+    for (qsizetype at = 0; at < encoded.size(); at += 76)
+        lines += encoded.mid(at, 76) + "\n";
+    const QString big = file("big.eml", "From: x@y.example\nSubject: s\nMIME-Version: 1.0\n"
+                                        "Content-Type: application/octet-stream\nContent-Transfer-Encoding: "
+                                        "base64\nContent-Disposition: attachment; filename=\"big.bin\"\n\n" +
+                                            lines);
+    r = extract({"-H", big});
+    EXPECT_EQ(r.out, (big + ":x@y.example\n" + big + ":big.bin:deep@inside.example\n").toUtf8())
+        << r.err.toStdString();
 }
 
 #endif
