@@ -10,6 +10,7 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -142,10 +143,12 @@ std::int64_t sourceEnd(GMimeStream* stream) {
 }
 
 gboolean sourceEos(GMimeStream* stream) {
-    // Bounds past the file's end (a file cut while it is read) end where it does.
-    const std::int64_t size = originOf(stream).length();
-    const std::int64_t end = sourceEnd(stream);
-    return end < 0 || stream->position >= end || (size >= 0 && stream->position >= size);
+    // Known once a read met it (or its bounds, should they say more than the file
+    // holds: a file cut while it is read), not looked for: a kept source would have
+    // to read all of itself first.
+    const std::int64_t size = originOf(stream).size;
+    return (stream->bound_end != -1 && stream->position >= stream->bound_end) ||
+           (size >= 0 && stream->position >= size);
 }
 
 gint64 sourceSeek(GMimeStream* stream, gint64 offset, GMimeSeekWhence whence) {
@@ -235,6 +238,92 @@ public:
 private:
     GMimeStream* stream_;
     const Origin& origin_;
+};
+
+// A source that cannot go back, kept as it is read so that it can: in memory while it is
+// small, then in a temporary file (in memory still, where none can be made), so that a
+// compressed mailbox costs no more memory than a mailbox on disk.
+class KeptSource : public ByteSource {
+public:
+    KeptSource(ByteSource& inner, std::uint64_t limit) : inner_(inner), limit_(limit) {}
+    ~KeptSource() override {
+        if (file_)
+            std::fclose(file_);
+    }
+    KeptSource(const KeptSource&) = delete;
+    KeptSource& operator=(const KeptSource&) = delete;
+
+    std::size_t read(char* to, std::size_t n) override {
+        if (pos_ < size_) {
+            n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos_));
+            if (file_) {
+                if (std::fseek(file_, static_cast<long>(pos_), SEEK_SET) != 0 ||
+                    std::fread(to, 1, n, file_) != n)
+                    throw SourceError("its temporary copy cannot be read back");
+            } else {
+                std::memcpy(to, memory_.data() + pos_, n);
+            }
+            pos_ += n;
+            return n;
+        }
+        const std::size_t got = inner_.read(to, n);
+        keep(to, got);
+        pos_ += got;
+        return got;
+    }
+    bool seekable() const override { return true; }
+    std::int64_t seek(std::int64_t offset, int whence) override {
+        if (whence == SEEK_END) {
+            char block[1 << 16];
+            pos_ = size_;
+            while (read(block, sizeof block) > 0) {
+            }
+        }
+        const std::int64_t to = offset + (whence == SEEK_SET   ? 0
+                                          : whence == SEEK_CUR ? static_cast<std::int64_t>(pos_)
+                                                               : static_cast<std::int64_t>(size_));
+        if (to < 0 || static_cast<std::uint64_t>(to) > size_)
+            return -1;
+        pos_ = static_cast<std::uint64_t>(to);
+        return to;
+    }
+
+private:
+    void keep(const char* bytes, std::size_t n) {
+        if (n == 0)
+            return;
+        if (!file_ && memory_.size() + n > kInMemory && !triedFile_) {
+            triedFile_ = true;
+            // long is 32 bits on Windows: the file's offsets must fit.
+            if (limit_ < (std::uint64_t{1} << 31) || sizeof(long) >= 8)
+                file_ = std::tmpfile();
+            if (file_ && std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size()) {
+                std::fclose(file_);
+                file_ = nullptr;
+            }
+            if (file_)
+                std::string().swap(memory_);
+        }
+        if (size_ + n > limit_)
+            throw ReadError("larger than " + std::to_string(limit_) +
+                            " bytes, the limit of --max-member-size");
+        if (file_) {
+            if (std::fseek(file_, 0, SEEK_END) != 0 || std::fwrite(bytes, 1, n, file_) != n)
+                throw ReadError("its temporary copy cannot be written: " + std::string(std::strerror(errno)));
+        } else {
+            memory_.append(bytes, n);
+        }
+        size_ += n;
+    }
+
+    static constexpr std::size_t kInMemory = std::size_t{16} << 20;
+    ByteSource& inner_;
+    std::uint64_t limit_;
+    std::string memory_;
+    std::FILE* file_ = nullptr;
+    bool triedFile_ = false;
+    std::uint64_t size_ = 0; // taken from `inner_`
+    std::uint64_t pos_ = 0;
 };
 
 // What the parser found it could not make sense of. The text of such a structure is
@@ -518,19 +607,16 @@ void ReadMail(DocumentReader& reader, UnitResult& out, const Document& document)
     const bool mailbox = document.kind == DocumentKind::Mailbox;
 
     // GMime goes back to a part's content when it is decoded; a source that cannot go
-    // back (an archive's member) is read into memory first.
-    std::string whole;
-    std::optional<MemorySource> memory;
-    std::string_view head = document.head;
+    // back (an archive's member, a pipe) is kept as it is read.
+    std::optional<KeptSource> kept;
     ByteSource* rest = &document.rest;
     std::int64_t restBase = rest->seekable() ? rest->seek(0, SEEK_CUR) : -1;
     if (restBase < 0) {
-        whole = reader.readAll(document.rest, document.head);
-        memory.emplace(whole);
-        head = {};
-        rest = &*memory;
+        kept.emplace(document.rest, reader.limits().maxMemberSize);
+        rest = &*kept;
         restBase = 0;
     }
+    const std::string_view head = document.head;
     GPtr<GMimeStream> stream = sourceStream(head, *rest, restBase);
     const Origin& origin = originOf(stream.get());
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
