@@ -408,6 +408,17 @@ TEST_F(Documents, MailAndMailboxesAreDecoded) {
     r = extract({"-H", big});
     EXPECT_EQ(r.out, (big + ":x@y.example\n" + big + ":big.bin:deep@inside.example\n").toUtf8())
         << r.err.toStdString();
+
+    // Gzipped, the mailbox cannot be gone back in: kept as it is read, past what is kept
+    // in memory, and the attachment of its second message still decoded from there.
+    QByteArray first = "From a@b.c Mon Jan  1 00:00:00 2024\nFrom: one@box.example\nSubject: 1\n\n";
+    for (int i = 0; first.size() < (20 << 20); ++i)
+        first += "line " + QByteArray::number(i * 7919 % 1000003) +
+                 " of a long body\n"; // compresses as text does, within --max-ratio
+    first += "late@body.example\n\n";
+    const QByteArray second = many.left(many.indexOf("From a@b.c", 1));
+    r = extract({"-c", file("box.gz", pack("raw", "gzip", {{"box", first + second}}))});
+    EXPECT_EQ(r.out, "5\n") << r.err.toStdString();
 }
 
 #endif
