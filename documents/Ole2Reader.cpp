@@ -49,6 +49,7 @@ bool isStorage(GsfInput* input) {
 // that nothing the walk missed is lost.
 struct Container {
     std::string_view bytes;
+    std::size_t sector; // streams are read a sector at a time, to keep all before a bad one
     const glib::LibraryLog& libraryLog;
     std::string damage; // the first finding
     bool runsRead = false;
@@ -64,6 +65,15 @@ struct Container {
     }
 };
 
+// An entry's name in a message: some begin with a control character ("\x05Summary
+// Information"), which a terminal would act on.
+std::string shownName(const char* name) {
+    std::string shown = std::string("\"") + name + "\"";
+    for (char& c : shown)
+        c = c >= 0 && c < ' ' ? '?' : c;
+    return shown;
+}
+
 // visit(child, name) for each entry of a storage.
 template <class Visit> void forEachChild(GsfInfile* storage, Container& container, Visit visit) {
     const int n = gsf_infile_num_children(storage);
@@ -74,7 +84,7 @@ template <class Visit> void forEachChild(GsfInfile* storage, Container& containe
         if (child && name)
             visit(child, std::string_view(name));
         else
-            container.note(std::string("the entry ") + (name ? "\"" + std::string(name) + "\" " : "") +
+            container.note("the entry " + (name ? shownName(name) + " " : std::string()) +
                            "cannot be opened");
     }
 }
@@ -167,21 +177,19 @@ private:
         const gsf_off_t declared = gsf_input_size(input);
         if (declared <= 0)
             return {};
-        const std::string name = gsf_input_name(input)
-                                     ? "the stream \"" + std::string(gsf_input_name(input)) + "\""
-                                     : std::string("a stream");
+        const std::string name = gsf_input_name(input) ? "the stream " + shownName(gsf_input_name(input))
+                                                       : std::string("a stream");
         std::size_t size = container_.bytes.size();
         if (static_cast<std::uint64_t>(declared) > size)
             container_.note(name + " claims " + std::to_string(declared) +
                             " bytes, more than the whole file");
         else
             size = static_cast<std::size_t>(declared);
-        constexpr std::size_t kSector = 4096;
         std::string bytes;
         bytes.reserve(size);
         while (bytes.size() < size) {
             const std::size_t at = bytes.size();
-            const std::size_t n = std::min(kSector, size - at);
+            const std::size_t n = std::min(container_.sector, size - at);
             bytes.resize(at + n);
             if (!gsf_input_read(input, n, reinterpret_cast<guint8*>(bytes.data() + at))) {
                 bytes.resize(at);
@@ -361,7 +369,8 @@ void ReadOle2(DocumentReader& reader, UnitResult& out, const Document& document)
              true});
         return;
     }
-    Container container{bytes, libraryLog, {}, false};
+    const std::size_t shift = bytes.size() > 0x1F ? static_cast<unsigned char>(bytes[0x1E]) : 9;
+    Container container{bytes, std::size_t{1} << (shift == 12 ? 12 : 9), libraryLog, {}, false};
     readCompound(reader, out, document.name, root.get(), false, document.depth, container);
 }
 
