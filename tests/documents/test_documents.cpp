@@ -412,7 +412,7 @@ TEST_F(Documents, MailAndMailboxesAreDecoded) {
     // Gzipped, the mailbox cannot be gone back in: kept as it is read, past what is kept
     // in memory, and the attachment of its second message still decoded from there.
     QByteArray first = "From a@b.c Mon Jan  1 00:00:00 2024\nFrom: one@box.example\nSubject: 1\n\n";
-    for (int i = 0; first.size() < (20 << 20); ++i)
+    for (qint64 i = 0; first.size() < (20 << 20); ++i)
         first += "line " + QByteArray::number(i * 7919 % 1000003) +
                  " of a long body\n"; // compresses as text does, within --max-ratio
     first += "late@body.example\n\n";
