@@ -107,8 +107,9 @@ enum class DocumentKind {
 DocumentKind ClassifyDocument(std::string_view name, std::string_view head);
 // Bytes to look at for ClassifyDocument.
 inline constexpr std::size_t kHeadSize = 4096;
-// How deep the parts of one mail message are read inside one another.
-inline constexpr int kMaxMimeNesting = 64;
+// How deep the parts of one mail message are read inside one another: as deep as GMime's
+// parser follows them.
+inline constexpr int kMaxMimeNesting = 1024;
 
 struct ReadLimits {
     std::uint64_t maxMemberSize = std::uint64_t{1} << 30;
@@ -206,8 +207,11 @@ private:
 // handed over is kept however reading ends.
 class DocumentText {
 public:
-    DocumentText(DocumentReader& reader, UnitResult& out, std::string_view name) : scanner_(reader.scanner_) {
-        scanner_.begin(out, name);
+    // `offset`: where in the document's text this goes on, when its reader ended it for a
+    // while (a mailbox, to read attachments).
+    DocumentText(DocumentReader& reader, UnitResult& out, std::string_view name, std::uint64_t offset = 0)
+        : scanner_(reader.scanner_) {
+        scanner_.begin(out, name, offset);
     }
     ~DocumentText() {
         if (scanner_.active())

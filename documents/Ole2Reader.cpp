@@ -6,6 +6,7 @@
 #include "FormatReader.h"
 
 #ifdef RAVELIN_HAVE_GSF
+#include "GLibLog.h"
 #include "GObjectPtr.h"
 #include "Ole2Text.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 #endif
 
@@ -39,37 +41,53 @@ bool isStorage(GsfInput* input) {
     return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0;
 }
 
+// The file being read, and what was found broken in its container: a stream that claims
+// more than the file holds or whose sectors end before it does, an entry that cannot be
+// opened, or whatever libgsf complains of (a directory entry that points back into the
+// tree, an allocation chain that loops), which drops entries from its tree without a
+// word to its caller. Any of it and the runs of text of the whole file are read too, so
+// that nothing the walk missed is lost.
+struct Container {
+    std::string_view bytes;
+    std::size_t sector; // streams are read a sector at a time, to keep all before a bad one
+    const glib::LibraryLog& libraryLog;
+    std::string damage; // the first finding
+    bool runsRead = false;
+    // The entries of libgsf's tree the walk met: fewer than the directory holds, and
+    // some are not linked into the tree (a sibling link cut), which libgsf cannot know.
+    std::int64_t reached = 0;
+    bool linksChecked = false;
+
+    bool damaged() const { return !damage.empty() || libraryLog.complaints > 0; }
+    void note(std::string why) {
+        if (damage.empty())
+            damage = std::move(why);
+    }
+};
+
+// An entry's name in a message: some begin with a control character ("\x05Summary
+// Information"), which a terminal would act on.
+std::string shownName(const char* name) {
+    std::string shown = std::string("\"") + name + "\"";
+    for (char& c : shown)
+        c = c >= 0 && c < ' ' ? '?' : c;
+    return shown;
+}
+
 // visit(child, name) for each entry of a storage.
-template <class Visit> void forEachChild(GsfInfile* storage, Visit visit) {
+template <class Visit> void forEachChild(GsfInfile* storage, Container& container, Visit visit) {
     const int n = gsf_infile_num_children(storage);
+    container.reached += std::max(n, 0);
     for (int i = 0; i < n; ++i) {
         GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)};
         const char* name = gsf_infile_name_by_index(storage, i);
         if (child && name)
             visit(child, std::string_view(name));
+        else
+            container.note("the entry " + (name ? shownName(name) + " " : std::string()) +
+                           "cannot be opened");
     }
 }
-
-// libgsf reports what it finds broken in a container (a stream past the file's end, a
-// damaged allocation table) through GLib's log, on the thread that reads; the first
-// report of each document is named with it.
-thread_local std::string* tContainerFault = nullptr;
-
-void onGsfLog(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-    if (tContainerFault && tContainerFault->empty() && message)
-        *tContainerFault = "damaged compound file: " + std::string(message).substr(0, 200);
-}
-
-class CollectContainerFault {
-public:
-    explicit CollectContainerFault(std::string& fault) : outer_(tContainerFault) { tContainerFault = &fault; }
-    ~CollectContainerFault() { tContainerFault = outer_; } // a message's attachment is read inside it
-    CollectContainerFault(const CollectContainerFault&) = delete;
-    CollectContainerFault& operator=(const CollectContainerFault&) = delete;
-
-private:
-    std::string* outer_;
-};
 
 // A message's attachment: its bytes, or the storage of a message embedded whole.
 struct Attachment {
@@ -80,7 +98,7 @@ struct Attachment {
 
 class Ole2Walk {
 public:
-    explicit Ole2Walk(DocumentReader& reader) : reader_(reader) {}
+    Ole2Walk(DocumentReader& reader, Container& container) : reader_(reader), container_(container) {}
 
     std::string text;
     std::vector<Attachment> attachments;
@@ -113,7 +131,7 @@ public:
     // An Outlook message: its properties, its recipients' and its attachments'.
     void message(GsfInfile* storage, int depth) {
         const int codePage = messageCodePage(storage);
-        forEachChild(storage, [&](GPtr<GsfInput>& child, std::string_view cn) {
+        forEachChild(storage, container_, [&](GPtr<GsfInput>& child, std::string_view cn) {
             if (cn.starts_with("__attach_version1.0_") && isStorage(child.get())) {
                 attachment(GSF_INFILE(child.get()), codePage, depth);
             } else if (cn.starts_with("__recip_version1.0_") && isStorage(child.get())) {
@@ -122,6 +140,8 @@ public:
                        cn == "__nameid_version1.0") {
                 if (!isStorage(child.get()))
                     property(child.get(), cn, codePage, nullptr);
+                else // the names of named properties: no text, but entries all the same
+                    container_.reached += entries(GSF_INFILE(child.get()), depth + 1);
             } else {
                 other(child.get(), depth + 1);
             }
@@ -151,27 +171,38 @@ private:
             fault = why;
     }
 
+    // A stream as far as its sectors go: no stream holds more than the whole file, and
+    // what came before a sector that cannot be read is kept.
     std::string stream(GsfInput* input) {
-        const gsf_off_t size = gsf_input_size(input);
-        if (size <= 0)
+        const gsf_off_t declared = gsf_input_size(input);
+        if (declared <= 0)
             return {};
-        if (static_cast<std::uint64_t>(size) > reader_.limits().maxMemberSize) {
-            note(std::string(gsf_input_name(input) ? gsf_input_name(input) : "a stream") +
-                 " is larger than " + std::to_string(reader_.limits().maxMemberSize) +
-                 " bytes (--max-member-size), not read");
-            return {};
-        }
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        if (!gsf_input_read(input, bytes.size(), reinterpret_cast<guint8*>(bytes.data()))) {
-            note(std::string(gsf_input_name(input) ? gsf_input_name(input) : "a stream") + " cannot be read");
-            return {};
+        const std::string name = gsf_input_name(input) ? "the stream " + shownName(gsf_input_name(input))
+                                                       : std::string("a stream");
+        std::size_t size = container_.bytes.size();
+        if (static_cast<std::uint64_t>(declared) > size)
+            container_.note(name + " claims " + std::to_string(declared) +
+                            " bytes, more than the whole file");
+        else
+            size = static_cast<std::size_t>(declared);
+        std::string bytes;
+        bytes.reserve(size);
+        while (bytes.size() < size) {
+            const std::size_t at = bytes.size();
+            const std::size_t n = std::min(container_.sector, size - at);
+            bytes.resize(at + n);
+            if (!gsf_input_read(input, n, reinterpret_cast<guint8*>(bytes.data() + at))) {
+                bytes.resize(at);
+                container_.note(name + " ends before its size, at byte " + std::to_string(at));
+                break;
+            }
         }
         return bytes;
     }
 
     // Every stream and storage of `storage` but the named ones, read for their runs of text.
     void others(GsfInfile* storage, std::initializer_list<std::string_view> known, int depth) {
-        forEachChild(storage, [&](GPtr<GsfInput>& child, std::string_view name) {
+        forEachChild(storage, container_, [&](GPtr<GsfInput>& child, std::string_view name) {
             if (std::find(known.begin(), known.end(), name) == known.end())
                 other(child.get(), depth + 1);
         });
@@ -227,8 +258,9 @@ private:
     }
 
     void properties(GsfInfile* storage, int codePage, Attachment* attachment, int depth) {
-        forEachChild(storage, [&](GPtr<GsfInput>& child, std::string_view cn) {
+        forEachChild(storage, container_, [&](GPtr<GsfInput>& child, std::string_view cn) {
             if (attachment && cn.starts_with("__substg1.0_3701000D") && isStorage(child.get())) {
+                container_.reached += entries(GSF_INFILE(child.get()), depth + 1);
                 attachment->message.reset(GSF_INFILE(child.release()));
             } else if (isStorage(child.get())) {
                 other(child.get(), depth + 1);
@@ -236,6 +268,16 @@ private:
                 property(child.get(), cn, codePage, attachment);
             }
         });
+    }
+
+    // The entries below a storage walked later (a message embedded in a message).
+    std::int64_t entries(GsfInfile* storage, int depth) {
+        const int n = gsf_infile_num_children(storage);
+        std::int64_t count = std::max(n, 0);
+        for (int i = 0; i < n && depth < kMaxStorageDepth; ++i)
+            if (GPtr<GsfInput> child{gsf_infile_child_by_index(storage, i)}; child && isStorage(child.get()))
+                count += entries(GSF_INFILE(child.get()), depth + 1);
+        return count;
     }
 
     void attachment(GsfInfile* storage, int codePage, int depth) {
@@ -248,14 +290,32 @@ private:
     }
 
     DocumentReader& reader_;
+    Container& container_;
 };
 
 void readCompound(DocumentReader& reader, UnitResult& out, const std::string& name, GsfInfile* root,
-                  bool message, int depth);
+                  bool message, int depth, Container& container);
 
 // A walk's text under the document's name, its fault named, then its attachments read as
-// documents of their own.
-void finish(DocumentReader& reader, UnitResult& out, const std::string& name, Ole2Walk& walk, int depth) {
+// documents of their own. The first walk to meet the container's damage reads the runs of
+// text of the whole file with its own.
+void finish(DocumentReader& reader, UnitResult& out, const std::string& name, Ole2Walk& walk, int depth,
+            Container& container) {
+    if (!std::exchange(container.linksChecked, true) &&
+        ole2::DirectoryEntries(container.bytes) > container.reached)
+        container.note("entries of its directory are not linked into its tree");
+    if (container.damaged() && !container.runsRead) {
+        container.runsRead = true;
+        ole2::TextRuns(container.bytes, walk.text);
+        out.messages.push_back(
+            {Reason(name,
+                    "damaged compound file: " +
+                        (container.damage.empty() ? std::string("its directory or allocation tables do not "
+                                                                "hold together")
+                                                  : container.damage) +
+                        "; the runs of text of the whole file were read as well"),
+             true});
+    }
     reader.scanText(out, name, walk.text);
     if (!walk.fault.empty())
         out.messages.push_back({Reason(name, walk.fault), true});
@@ -264,7 +324,7 @@ void finish(DocumentReader& reader, UnitResult& out, const std::string& name, Ol
         if (depth + 1 > DocumentReader::kMaxDepth) {
             out.messages.push_back({Reason(member, "attachments nested too deep"), true});
         } else if (a.message) {
-            readCompound(reader, out, member, a.message.get(), true, depth + 1);
+            readCompound(reader, out, member, a.message.get(), true, depth + 1, container);
         } else {
             MemorySource source(a.bytes);
             reader.read(out, member, source, depth + 1);
@@ -273,13 +333,13 @@ void finish(DocumentReader& reader, UnitResult& out, const std::string& name, Ol
 }
 
 void readCompound(DocumentReader& reader, UnitResult& out, const std::string& name, GsfInfile* root,
-                  bool message, int depth) {
-    Ole2Walk walk(reader);
+                  bool message, int depth, Container& container) {
+    Ole2Walk walk(reader, container);
     if (message)
         walk.message(root, 0);
     else
         walk.document(root);
-    finish(reader, out, name, walk, depth);
+    finish(reader, out, name, walk, depth, container);
 }
 
 } // namespace
@@ -289,29 +349,29 @@ void ReadOle2(DocumentReader& reader, UnitResult& out, const Document& document)
     static std::once_flag once;
     std::call_once(once, [] {
         gsf_init();
-        for (const char* domain : {"libgsf", "libgsf:msole"})
-            g_log_set_handler(domain, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK), &onGsfLog, nullptr);
+        glib::CatchLibraryLog();
     });
-    std::string containerFault;
-    const CollectContainerFault collect(containerFault);
+    const glib::LibraryLog libraryLog;
     GPtr<GsfInput> input{gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
                                               static_cast<gsf_off_t>(bytes.size()), FALSE)};
     GError* error = nullptr;
     GPtr<GsfInfile> root{input ? gsf_infile_msole_new(input.get(), &error) : nullptr};
+    if (error)
+        g_error_free(error); // libgsf's words; the tool says it in its own
     if (!root) {
-        const std::string why = error && error->message ? error->message : "unknown error";
-        if (error)
-            g_error_free(error);
         std::string text;
         ole2::TextRuns(bytes, text);
         reader.scanText(out, document.name, text);
         out.messages.push_back(
-            {Reason(document.name, "damaged compound file (" + why + "); its runs of text were read"), true});
+            {Reason(document.name,
+                    "damaged compound file (its header, allocation tables or directory cannot be "
+                    "read); its runs of text were read"),
+             true});
         return;
     }
-    readCompound(reader, out, document.name, root.get(), false, document.depth);
-    if (!containerFault.empty())
-        out.messages.push_back({Reason(document.name, containerFault), true});
+    const std::size_t shift = bytes.size() > 0x1F ? static_cast<unsigned char>(bytes[0x1E]) : 9;
+    Container container{bytes, std::size_t{1} << (shift == 12 ? 12 : 9), libraryLog, {}, false};
+    readCompound(reader, out, document.name, root.get(), false, document.depth, container);
 }
 
 #endif

@@ -568,6 +568,48 @@ bool DecompressRtf(std::string_view bytes, std::uint64_t limit, std::string& out
     return out.size() - start >= most;
 }
 
+std::int64_t DirectoryEntries(std::string_view file) {
+    const std::uint32_t shift = u16(file, 0x1E);
+    if (file.size() < 512 || (shift != 9 && shift != 12))
+        return -1;
+    const std::size_t sector = std::size_t{1} << shift;
+    const std::size_t sectors = (file.size() + sector - 1) / sector; // no chain goes further
+    const auto at = [&](std::uint32_t s) { return (static_cast<std::size_t>(s) + 1) << shift; };
+    constexpr std::uint32_t kLast = 0xFFFFFFFA; // the numbers above mark chains' ends and the like
+    // The sectors of the allocation table: 109 in the header, the rest in a chain of
+    // sectors of the double-indirect table, each of whose last entry is the next.
+    std::vector<std::uint32_t> tableSectors;
+    for (std::size_t i = 0; i < 109; ++i)
+        if (const std::uint32_t s = u32(file, 0x4C + 4 * i); s < kLast && s < sectors)
+            tableSectors.push_back(s);
+    std::vector<bool> seen(sectors, false);
+    for (std::uint32_t d = u32(file, 0x44); d < kLast && d < sectors && !seen[d];
+         d = u32(file, at(d) + sector - 4)) {
+        seen[d] = true;
+        for (std::size_t i = 0; i + 1 < sector / 4; ++i)
+            if (const std::uint32_t s = u32(file, at(d) + 4 * i); s < kLast && s < sectors)
+                tableSectors.push_back(s);
+    }
+    std::vector<std::uint32_t> next;
+    for (const std::uint32_t s : tableSectors) {
+        if (next.size() >= sectors)
+            break;
+        for (std::size_t i = 0; i < sector / 4; ++i)
+            next.push_back(at(s) + 4 * i + 4 <= file.size() ? u32(file, at(s) + 4 * i) : kLast);
+    }
+    std::int64_t entries = 0;
+    std::fill(seen.begin(), seen.end(), false);
+    for (std::uint32_t d = u32(file, 0x30); d < sectors && !seen[d] && at(d) < file.size();
+         d = d < next.size() ? next[d] : kLast) {
+        seen[d] = true;
+        for (std::size_t e = at(d); e + 128 <= std::min(file.size(), at(d) + sector); e += 128) {
+            const unsigned char type = static_cast<unsigned char>(file[e + 0x42]);
+            entries += type == 1 || type == 2;
+        }
+    }
+    return entries;
+}
+
 } // namespace ravelin::documents::ole2
 
 #endif

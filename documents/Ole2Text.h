@@ -31,6 +31,10 @@ void AppendCodePage(std::string_view bytes, int codePage, std::string& out);
 // The code page of an Outlook message's 8-bit strings, from its fixed-size properties
 // (1252 when they do not say).
 int MessageCodePage(std::string_view properties);
+// The streams and storages an OLE2 file's directory holds (its root not counted), read
+// from its header, allocation table and directory sectors as far as they go, whatever
+// links them into a tree; -1 when it has no header to read.
+std::int64_t DirectoryEntries(std::string_view file);
 // Outlook's compressed RTF to RTF, at most `limit` bytes; false when it is damaged (what
 // came before the damage is in `out`).
 bool DecompressRtf(std::string_view bytes, std::uint64_t limit, std::string& out);

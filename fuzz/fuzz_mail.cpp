@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to ravelin-extract's mail glue, as one message and as an mbox
-// mailbox.
+// mailbox, the parser reading them from a source as it goes.
 #include "DocumentReader.h"
 #include "FormatReader.h"
 #include "ReaderFuzzSupport.h"
@@ -12,6 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    // The document's first bytes come apart from the rest, as DocumentReader hands them
+    // over, split where the first byte says.
+    const std::string_view head = bytes.substr(0, (data[0] >> 1) * bytes.size() / 128);
     AddressScanner scanner(4096, true);
     ReadLimits limits;
     limits.maxMemberSize = std::uint64_t{4} << 20;
@@ -19,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UnitResult out;
     const std::string name = "m";
     try {
-        MemorySource source(bytes);
+        MemorySource source(bytes.substr(head.size()));
         ReadMail(reader, out,
-                 {name, {}, source, (data[0] & 1) != 0 ? DocumentKind::Mailbox : DocumentKind::Mail, 0});
+                 {name, head, source, (data[0] & 1) != 0 ? DocumentKind::Mailbox : DocumentKind::Mail, 0});
     } catch (const ReadError&) {
     } catch (const BudgetError&) {
         // an archive attached deep inside went past the input's budget

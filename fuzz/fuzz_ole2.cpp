@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to ravelin-extract's OLE2 walk: the first byte chooses a whole
 // compound file through libgsf, or one of the text walks of its streams on the rest
 // (Word's piece table, Excel's records, PowerPoint's records, a message's code page and
-// compressed RTF body, the runs of text of unknown streams).
+// compressed RTF body, the runs of text of unknown streams and the count of a damaged
+// directory's entries).
 #include "Ole2Text.h"
 #include "ReaderFuzzSupport.h"
 
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     default:
         ole2::TextRuns(bytes, text);
+        ole2::DirectoryEntries(bytes);
         break;
     }
     return 0;

@@ -151,7 +151,7 @@ TEST_F(RavelinExtract, HelpVersionAndBadOptions) {
     EXPECT_TRUE(version.out.startsWith("ravelin-extract (Ravelin) ")) << version.out.toStdString();
     EXPECT_TRUE(version.out.contains("License GPLv3+")) << version.out.toStdString();
     // The limits a user may meet are told.
-    for (const char* limit : {"8 deep", "MIME parts 64 deep", "16 MiB"})
+    for (const char* limit : {"8 deep", "MIME parts 1024 deep", "16 MiB"})
         EXPECT_TRUE(help.out.contains(limit)) << limit;
     for (const char* bad : {"-x", "--uniq", "--block-size=0", "--format=xml", "-j0", "-m", "--max-depth=x",
                             "--max-filesize=1T"}) {

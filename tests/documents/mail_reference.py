@@ -5,7 +5,10 @@ For each message (or each message of an mbox) the reference text is what the ema
 package sees: every header decoded, every text part in its charset, the bytes of every
 other part, and the preamble and epilogue of each multipart. ravelin-extract reads that
 text as a plain file; every address it finds there must also come out of the mail
-itself, as often. Usage: mail_reference.py RAVELIN_EXTRACT FILE_OR_FOLDER...
+itself, as often. Each message, and the mailbox, is also cut short (at two fifths and
+at four fifths of its bytes) and compared with what Python makes of the cut bytes: what
+came before the cut is kept, whatever exit status says the damage. Usage:
+mail_reference.py RAVELIN_EXTRACT FILE_OR_FOLDER...
 Exits 77 (skipped) when none of the collections is there.
 """
 
@@ -60,8 +63,8 @@ def addresses(tool, path):
     return collections.Counter(run.stdout.decode("utf-8", "replace").splitlines()), run
 
 
-def compare(tool, tmp, label, data, messages):
-    """The addresses of the reference's text that the tool does not find in `data`."""
+def compare(tool, tmp, label, data, messages, statuses=(0, 1)):
+    """Whether the tool finds in `data` every address of the reference's text."""
     ref_path = os.path.join(tmp, "reference.txt")
     with open(ref_path, "w", encoding="utf-8", errors="surrogateescape") as f:
         f.write("\n\n".join(reference_text(m) for m in messages))
@@ -71,7 +74,8 @@ def compare(tool, tmp, label, data, messages):
         f.write(data)
     got, run = addresses(tool, path)
     lost = want - got
-    if lost or run.returncode not in (0, 1):
+    foreign = [l for l in run.stderr.decode("utf-8", "replace").splitlines() if not l.startswith("ravelin-extract: ")]
+    if lost or foreign or run.returncode not in statuses:
         print(f"{label}: exit {run.returncode}; lost {sorted(lost.elements())}")
         sys.stdout.write(run.stderr.decode("utf-8", "replace"))
         return False
@@ -106,6 +110,12 @@ def main():
                 message = email.message_from_bytes(data, policy=email.policy.compat32)
                 ok = compare(tool, tmp, os.path.basename(path) + ".eml", data, [message])
                 box.add(message)
+                for fifths in (2, 4):
+                    cut = data[: len(data) * fifths // 5]
+                    checked += 1
+                    failures += not compare(
+                        tool, tmp, f"{os.path.basename(path)}.cut{fifths}.eml", cut,
+                        [email.message_from_bytes(cut, policy=email.policy.compat32)], (0, 1, 2))
             failures += not ok
         # All of them in one mailbox, written by Python's mailbox module.
         box.flush()
@@ -113,6 +123,12 @@ def main():
             data = f.read()
         checked += 1
         failures += not compare(tool, tmp, "all-messages", data, list(mailbox.mbox(box._path, create=False)))
+        cut_path = os.path.join(tmp, "cut.mbox")
+        with open(cut_path, "wb") as f:
+            f.write(data[: len(data) * 2 // 5])
+        checked += 1
+        failures += not compare(tool, tmp, "all-messages-cut", data[: len(data) * 2 // 5],
+                                list(mailbox.mbox(cut_path, create=False)), (0, 1, 2))
     print(f"mail_reference: {checked - failures} passed, {failures} failed")
     return 1 if failures else 0
 

@@ -556,6 +556,41 @@ TEST_F(Documents, MailAndMailboxesAreDecoded) {
                     "body2@box.example\n");
     r = extract({mbox});
     EXPECT_EQ(r.out, "one@box.example\nbody1@box.example\ntwo@box.example\nbody2@box.example\n");
+
+    // More attachments than wait for the mailbox's text to end, and one large enough to
+    // be read as it is decoded rather than from memory: every address of every one.
+    QByteArray many;
+    for (int i = 0; i < 300; ++i)
+        many += "From a@b.c Mon Jan  1 00:00:00 2024\nFrom: x@y.example\nSubject: s\nMIME-Version: 1.0\n"
+                "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\nbody" +
+                QByteArray::number(i) +
+                "@box.example\n--b\nContent-Type: application/octet-stream\n"
+                "Content-Disposition: attachment; filename=\"a.txt\"\nContent-Transfer-Encoding: base64\n\n" +
+                ("att" + QByteArray::number(i) + "@file.example").toBase64() + "\n--b--\n\n";
+    r = extract({"-c", file("many.mbox", many)});
+    EXPECT_EQ(r.out, "900\n") << r.err.toStdString();
+    const QByteArray encoded = (QByteArray(17 << 20, ' ') + "deep@inside.example").toBase64();
+    QByteArray lines;
+    for (qsizetype at = 0; at < encoded.size(); at += 76)
+        lines += encoded.mid(at, 76) + "\n";
+    const QString big = file("big.eml", "From: x@y.example\nSubject: s\nMIME-Version: 1.0\n"
+                                        "Content-Type: application/octet-stream\nContent-Transfer-Encoding: "
+                                        "base64\nContent-Disposition: attachment; filename=\"big.bin\"\n\n" +
+                                            lines);
+    r = extract({"-H", big});
+    EXPECT_EQ(r.out, (big + ":x@y.example\n" + big + ":big.bin:deep@inside.example\n").toUtf8())
+        << r.err.toStdString();
+
+    // Gzipped, the mailbox cannot be gone back in: kept as it is read, past what is kept
+    // in memory, and the attachment of its second message still decoded from there.
+    QByteArray first = "From a@b.c Mon Jan  1 00:00:00 2024\nFrom: one@box.example\nSubject: 1\n\n";
+    for (qint64 i = 0; first.size() < (20 << 20); ++i)
+        first += "line " + QByteArray::number(i * 7919 % 1000003) +
+                 " of a long body\n"; // compresses as text does, within --max-ratio
+    first += "late@body.example\n\n";
+    const QByteArray second = many.left(many.indexOf("From a@b.c", 1));
+    r = extract({"-c", file("box.gz", pack("raw", "gzip", {{"box", first + second}}))});
+    EXPECT_EQ(r.out, "5\n") << r.err.toStdString();
 }
 
 #endif
@@ -563,12 +598,15 @@ TEST_F(Documents, MailAndMailboxesAreDecoded) {
 #ifdef RAVELIN_HAVE_GMIME
 
 // Mail the parser cannot make full sense of: everything is still read, and what was not
-// understood is named without calling the file unreadable.
+// understood is named without calling the file unreadable; a message cut short keeps all
+// it held.
 TEST_F(Documents, MailThatIsNotQuiteMimeIsReadWhole) {
     const QByteArray head = "From: from@head.example\nSubject: s\nDate: Mon, 1 Jan 2024 00:00:00 +0000\n"
                             "MIME-Version: 1.0\n";
-    QByteArray deep = "Content-Type: text/plain\n\ndeep@bottom.example\n";
-    for (int i = 0; i < 70; ++i)
+    // Deeper than mail programs go, its leaf encoded: decoded all the same.
+    QByteArray deep = "Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\n" +
+                      QByteArray("deep@bottom.example").toBase64() + "\n";
+    for (int i = 0; i < 200; ++i)
         deep = "Content-Type: multipart/mixed; boundary=\"b" + QByteArray::number(i) + "\"\n\n--b" +
                QByteArray::number(i) + "\n" + deep + "--b" + QByteArray::number(i) + "--\n";
     struct Case {
@@ -576,6 +614,7 @@ TEST_F(Documents, MailThatIsNotQuiteMimeIsReadWhole) {
         QByteArray mail;
         QByteArray out;
         const char* note; // on standard error, or nothing
+        int exitCode = 0;
     };
     const std::vector<Case> cases = {
         {"headless.eml", "Send submissions to\n\tlist@body.example\n\nhello\n", "list@body.example\n",
@@ -589,23 +628,30 @@ TEST_F(Documents, MailThatIsNotQuiteMimeIsReadWhole) {
          "from@head.example\ninner@part.example\nouter@part.example\n", nullptr},
         {"noparts.eml",
          head + "Content-Type: multipart/alternative; boundary=\"never\"\n\nonly@preamble.example\n",
-         "from@head.example\nonly@preamble.example\n", "broken MIME: "},
+         "from@head.example\nonly@preamble.example\n", "broken MIME: the message is cut short"},
+        {"cut.eml",
+         head +
+             "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\nContent-Type: text/plain\n\n"
+             "first@part.example\n--b\nContent-Type: text/plain\nContent-Transfer-Encoding: base64\n\n" +
+             QByteArray("before@cut.example and more text to lose").toBase64().left(30),
+         "from@head.example\nfirst@part.example\nbefore@cut.example\n",
+         "broken MIME: the message is cut short"},
         {"params.eml",
          head + "Content-Type: message/external-body; access-type=\"mail-server\";\n"
                 "\tserver=\"mailserv@params.example\"\n\nContent-Type: text/plain\n"
                 "Content-ID: <id@inner.example>\n\nget file\n",
          "from@head.example\nmailserv@params.example\nid@inner.example\n", nullptr},
-        {"deep.eml", head + deep, "from@head.example\ndeep@bottom.example\n",
-         "broken MIME: parts nested more than 64 deep"},
+        {"deep.eml", head + deep, "from@head.example\ndeep@bottom.example\n", nullptr},
     };
     for (const Case& c : cases) {
         const QString path = file(c.name, c.mail);
         const Outcome r = extract({path});
         EXPECT_EQ(r.out, c.out) << c.name;
-        EXPECT_EQ(r.exitCode, 0) << c.name;
-        if (c.note) {
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+        if (c.note)
             EXPECT_TRUE(r.err.contains((path + ": " + c.note).toUtf8())) << c.name << r.err.toStdString();
-        }
+        else
+            EXPECT_EQ(r.err, "") << c.name;
     }
 }
 
