@@ -7,6 +7,9 @@
 #    input's budget ends it in about the time of a plain file, with a few messages;
 #  - a PDF whose one page draws a stream of 4 GiB of zeros (4 MB on disk): the stream is
 #    left out once it expands past --max-ratio, in a second or so rather than a minute.
+#    Reaching that limit means expanding 100 times its 4 MB, some 400 MB of zeros, so the
+#    bound leaves room for that; read whole, the stream took about 1,600 times the plain
+#    text's time.
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -102,6 +105,6 @@ awk -v dt="$docx_t" -v pt="$plain_t" -v dm="$docx_m" -v pm="$plain_m" -v bt="$bo
   r = bt / pt; printf "%-80s %8.2f  (<= 10.0: %s)\n", "zip of 4096 nested 64 MiB leaves: time / plain text time", r, (r <= 10 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 10
   r = bm / pm; printf "%-80s %8.2f  (<= 16.0: %s)\n", "zip of 4096 nested 64 MiB leaves: max RSS / plain text max RSS", r, (r <= 16 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 16
   printf "%-80s %8d  (<= 20: %s)\n", "zip of 4096 nested 64 MiB leaves: messages", bn, (bn <= 20 ? "holds" : "DOES NOT HOLD"); ok = ok && bn <= 20
-  r = zt / pt; printf "%-80s %8.2f  (<= 40.0: %s)\n", "PDF of a 4 GiB stream of zeros: time / plain text time", r, (r <= 40 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 40
+  r = zt / pt; printf "%-80s %8.2f  (<= 100: %s)\n", "PDF of a 4 GiB stream of zeros: time / plain text time", r, (r <= 100 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 100
   exit (ok ? 0 : 1)
 }'
