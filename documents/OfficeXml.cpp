@@ -229,7 +229,7 @@ struct OfficeXmlText::State {
             text += blank;
             blank.clear();
         }
-        text.append(from, to);
+        text.append(from, static_cast<std::size_t>(to - from));
     }
 
     void openNode() {
