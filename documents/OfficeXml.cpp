@@ -154,6 +154,7 @@ struct OfficeXmlText::State {
     // its bytes so far, and how far its end was looked for.
     std::string held;
     Scan scan;
+    char lookahead = 0; // the byte after a held reference that ended without its semicolon
 
     // Lines before the piece being read, for the fault's line, and that piece.
     std::uint64_t lines = 0;
@@ -355,7 +356,8 @@ struct OfficeXmlText::State {
             return nullptr;
         if (q == end || *q != ';') {
             // No reference: the ampersand is a fault, and the bytes after it are text.
-            fail(p, q == end ? "Premature end of document." : "Unexpected '" + std::string(1, *q) + "'.");
+            const char next = q < end ? *q : lookahead;
+            fail(p, next ? "Unexpected '" + std::string(1, next) + "'." : "Premature end of document.");
             out += '&';
             return p + 1;
         }
@@ -829,6 +831,7 @@ struct OfficeXmlText::State {
             if (close) {
                 const auto size = static_cast<std::size_t>(close - held.data());
                 taken -= held.size() - size;
+                lookahead = size < held.size() ? held[size] : 0;
                 held.resize(size);
             }
             std::string construct = std::move(held);
@@ -836,6 +839,7 @@ struct OfficeXmlText::State {
             pieceStart = pieceEnd = nullptr;
             // Whole now, or all there will be: nothing of it is held again.
             run(construct.data(), construct.data() + construct.size(), true);
+            lookahead = 0;
             pieceStart = p;
             lines += static_cast<std::uint64_t>(std::count(p, p + taken, '\n'));
             p += taken;
