@@ -33,6 +33,12 @@ bool endsName(char c) {
     return isSpace(c) || c == '/' || c == '>' || c == '=';
 }
 
+// Whether a name may begin with the byte (any byte of a multi-byte character may).
+bool startsName(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size())
         return false;
@@ -113,11 +119,35 @@ std::uint8_t roleOf(std::string_view local) {
 // How far the scan for the end of a construct has come, so that a construct cut by the
 // end of a piece is not scanned again from its start when the next piece comes.
 struct Scan {
-    enum Kind : std::uint8_t { Unknown, Tag, Comment, Cdata, Pi, Doctype, Reference, Utf8 } kind = Unknown;
+    enum Kind : std::uint8_t {
+        Unknown,
+        Tag,
+        Comment,
+        Cdata,
+        Pi,
+        Doctype,
+        Reference,
+        Utf8,
+        Brackets
+    } kind = Unknown;
     std::size_t pos = 0; // bytes from the construct's start already looked at
     char quote = 0;
     int brackets = 0;
 };
+
+// Line feeds between two points. Parts are mostly one long line, or a few: memchr passes
+// over the stretches between them faster than a byte-by-byte count.
+std::uint64_t countLines(const char* p, const char* end) {
+    std::uint64_t n = 0;
+    while (p < end) {
+        const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        if (!nl)
+            break;
+        ++n;
+        p = static_cast<const char*>(nl) + 1;
+    }
+    return n;
+}
 
 // The length of the UTF-8 sequence a byte starts (0: none may start with it).
 int sequenceLength(unsigned char c) {
@@ -154,7 +184,8 @@ struct OfficeXmlText::State {
     // its bytes so far, and how far its end was looked for.
     std::string held;
     Scan scan;
-    char lookahead = 0; // the byte after a held reference that ended without its semicolon
+    char lookahead = 0;          // the byte after a held reference that ended without its semicolon
+    std::uint64_t heldLines = 0; // lines before it
 
     // Lines before the piece being read, for the fault's line, and that piece.
     std::uint64_t lines = 0;
@@ -177,15 +208,20 @@ struct OfficeXmlText::State {
 
     // Namespace declarations in scope: whether each names the OpenDocument text
     // namespace, and the depth that declared it. Parts declare a few dozen on their
-    // root; the last prefix looked up is kept, since runs of one prefix are the rule.
+    // root; the last two prefixes looked up are kept (an element's and its attributes',
+    // w: and r:, say), since runs of one or two prefixes are the rule.
     struct Namespace {
         std::string prefix;
         bool odfText;
         std::size_t depth;
     };
     std::vector<Namespace> namespaces;
-    std::string lastPrefix;
-    int lastPrefixFound = -1; // -1: not looked up; 0: undeclared; 1: other; 2: OpenDocument text
+    struct Looked {
+        std::string prefix;
+        int found = -1; // -1: not looked up; 0: undeclared; 1: other; 2: OpenDocument text
+    };
+    Looked looked[2];
+    void forgetPrefixes() { looked[0].found = looked[1].found = -1; }
 
     // The text node being read: whether it is whitespace so far, and that whitespace.
     bool nodeOpen = false;
@@ -208,14 +244,33 @@ struct OfficeXmlText::State {
         std::string_view value;
     };
     std::vector<Attribute> attributes;
+    std::vector<std::string_view> names_; // of all attributes, namespace declarations too
+
+    // An attribute named twice, or null. A tag may have any number of attributes: beyond
+    // a few, sorted rather than compared in pairs.
+    static const std::string_view* repeated(std::vector<std::string_view>& all) {
+        if (all.size() <= 8) {
+            for (std::size_t i = 0; i < all.size(); ++i)
+                for (std::size_t j = i + 1; j < all.size(); ++j)
+                    if (all[i] == all[j])
+                        return &all[j];
+            return nullptr;
+        }
+        std::sort(all.begin(), all.end());
+        const auto twice = std::adjacent_find(all.begin(), all.end());
+        return twice == all.end() ? nullptr : &*twice;
+    }
     std::string value; // a decoded attribute value
 
+    // The first fault is reported; the text goes on after it on a line of its own, so
+    // that what was read before the fault ends there, as a strict parser leaves it.
     void fail(const char* at, std::string why) {
         if (!fault.empty())
             return;
+        text += '\n';
         std::uint64_t line = lines + 1;
         if (at && at >= pieceStart && at <= pieceEnd)
-            line += static_cast<std::uint64_t>(std::count(pieceStart, at, '\n'));
+            line += countLines(pieceStart, at);
         fault = std::move(why) + " (line " + std::to_string(line) + ")";
     }
 
@@ -295,6 +350,12 @@ struct OfficeXmlText::State {
                 }
                 p = after;
             } else if (c == ']') {
+                if (end - p < 3 && !last &&
+                    std::string_view("]]>").starts_with(
+                        std::string_view(p, static_cast<std::size_t>(end - p)))) {
+                    hold(p, end, Scan::Brackets);
+                    return end;
+                }
                 if (end - p >= 3 && p[1] == ']' && p[2] == '>')
                     fail(p, "Sequence ']]>' not allowed in content.");
                 emit(p, p + 1);
@@ -511,6 +572,13 @@ struct OfficeXmlText::State {
             if (q < end)
                 return *q == ';' ? q + 1 : q;
             break;
+        case Scan::Brackets:
+            // As far as "]]>" goes on; the bytes after are read again as they come.
+            while (q < end && q - p < 3 && *q == "]]>"[q - p])
+                ++q;
+            if (q - p == 3 || q < end)
+                return q;
+            break;
         case Scan::Utf8: {
             const int n = std::max(sequenceLength(static_cast<unsigned char>(*p)), 1);
             while (q < end && q - p < n && (static_cast<unsigned char>(*q) & 0xC0) == 0x80)
@@ -527,10 +595,11 @@ struct OfficeXmlText::State {
     }
 
     void hold(const char* p, const char* end, Scan::Kind kind) {
+        heldLines = lines + countLines(pieceStart, p);
         held.assign(p, end);
         scan = Scan{};
         scan.kind = kind;
-        scan.pos = kind == Scan::Reference || kind == Scan::Utf8 ? 1 : 0;
+        scan.pos = kind == Scan::Reference || kind == Scan::Utf8 || kind == Scan::Brackets ? 1 : 0;
         if (kind == Scan::Unknown)
             constructEnd(held.data(), held.data() + held.size(), scan);
     }
@@ -551,6 +620,7 @@ struct OfficeXmlText::State {
                     fail(p, "Premature end of document.");
                     return;
                 }
+                heldLines = lines + countLines(pieceStart, p);
                 held.assign(p, end);
                 scan = s;
                 return;
@@ -584,8 +654,11 @@ struct OfficeXmlText::State {
         }
         closeNode(p);
         if (p[1] == '!') {
-            if (std::string_view(p, static_cast<std::size_t>(q - p)).starts_with("<!DOCTYPE"))
+            const std::string_view construct(p, static_cast<std::size_t>(q - p));
+            if (construct.starts_with("<!DOCTYPE"))
                 hasDoctype = true;
+            else if (!construct.starts_with("<!--"))
+                fail(p, "Expected '-', '[CDATA[', or 'DOCTYPE', but got '" + std::string(1, p[2]) + "'.");
             return;
         }
         if (p[1] == '?') {
@@ -623,22 +696,20 @@ struct OfficeXmlText::State {
 
     // -1 undeclared, 0 another namespace, 1 the OpenDocument text namespace.
     int resolve(std::string_view prefix) {
-        if (lastPrefixFound >= 0 && prefix == lastPrefix)
-            return lastPrefixFound - 1;
-        int found = 0;
-        if (prefix == "xml" || prefix == "xmlns") {
-            found = 1;
-        } else {
-            for (auto n = namespaces.rbegin(); n != namespaces.rend(); ++n)
-                if (n->prefix == prefix) {
-                    found = n->odfText ? 2 : 1;
-                    break;
-                }
-            if (prefix.empty() && found == 0)
-                found = 1; // no default namespace: none
-        }
-        lastPrefix.assign(prefix);
-        lastPrefixFound = found;
+        if (prefix == "xml" || prefix == "xmlns")
+            return 0;
+        for (const Looked& l : looked)
+            if (l.found >= 0 && prefix == l.prefix)
+                return l.found - 1;
+        int found = prefix.empty() ? 1 : 0; // no default namespace: none
+        for (auto n = namespaces.rbegin(); n != namespaces.rend(); ++n)
+            if (n->prefix == prefix) {
+                found = n->odfText ? 2 : 1;
+                break;
+            }
+        looked[1] = std::move(looked[0]);
+        looked[0].prefix.assign(prefix);
+        looked[0].found = found;
         return found - 1;
     }
 
@@ -652,8 +723,8 @@ struct OfficeXmlText::State {
         while (n < e && !endsName(*n))
             ++n;
         const std::string_view name(s, static_cast<std::size_t>(n - s));
-        if (name.empty()) {
-            fail(p, "Invalid XML name.");
+        if (name.empty() || !startsName(name[0])) {
+            fail(p, "Unexpected '" + std::string(1, *s) + "'.");
             return;
         }
         if (rootClosed && frames.empty())
@@ -662,6 +733,7 @@ struct OfficeXmlText::State {
         // The attributes, and the namespaces they declare (which count for the element's
         // own name and attributes).
         attributes.clear();
+        names_.clear();
         const std::size_t depth = frames.size() + 1;
         bool declared = false;
         while (n < e) {
@@ -675,7 +747,7 @@ struct OfficeXmlText::State {
             const std::string_view attribute(a, static_cast<std::size_t>(n - a));
             while (n < e && isSpace(*n))
                 ++n;
-            if (attribute.empty() || n == e || *n != '=') {
+            if (attribute.empty() || !startsName(attribute[0]) || n == e || *n != '=') {
                 fail(n, n < e ? "Unexpected '" + std::string(1, *n) + "'." : "Premature end of document.");
                 break;
             }
@@ -694,6 +766,7 @@ struct OfficeXmlText::State {
             const std::string_view raw(n + 1,
                                        static_cast<std::size_t>(static_cast<const char*>(close) - n - 1));
             n = static_cast<const char*>(close) + 1;
+            names_.push_back(attribute);
             if (attribute.starts_with("xmlns") && (attribute.size() == 5 || attribute[5] == ':')) {
                 const std::string_view prefix =
                     attribute.size() == 5 ? std::string_view() : attribute.substr(6);
@@ -704,7 +777,10 @@ struct OfficeXmlText::State {
             }
         }
         if (declared)
-            lastPrefixFound = -1;
+            forgetPrefixes();
+        if (names_.size() > 1 && repeated(names_))
+            fail(p, "Attribute '" + std::string(repeated(names_)->data(), repeated(names_)->size()) +
+                        "' redefined.");
 
         const std::size_t colon = name.find(':');
         const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
@@ -776,7 +852,7 @@ struct OfficeXmlText::State {
         if (!namespaces.empty() && namespaces.back().depth > frames.size()) {
             while (!namespaces.empty() && namespaces.back().depth > frames.size())
                 namespaces.pop_back();
-            lastPrefixFound = -1;
+            forgetPrefixes();
         }
         if (frames.empty())
             rootClosed = true;
@@ -788,6 +864,11 @@ struct OfficeXmlText::State {
         while (n < q - 1 && !endsName(*n))
             ++n;
         const std::string_view name(s, static_cast<std::size_t>(n - s));
+        for (const char* j = n; j < q - 1; ++j)
+            if (!isSpace(*j)) {
+                fail(j, "Expected '>', but got '" + std::string(1, *j) + "'.");
+                break;
+            }
         if (!frames.empty() && top() == name) {
             pop();
             return;
@@ -825,7 +906,7 @@ struct OfficeXmlText::State {
             }
             if (!close && !last) {
                 trimHeld();
-                lines += static_cast<std::uint64_t>(std::count(p, end, '\n'));
+                lines += countLines(p, end);
                 return;
             }
             if (close) {
@@ -836,16 +917,21 @@ struct OfficeXmlText::State {
             }
             std::string construct = std::move(held);
             held.clear();
-            pieceStart = pieceEnd = nullptr;
             // Whole now, or all there will be: nothing of it is held again.
+            const std::uint64_t linesAfter = lines;
+            lines = heldLines;
+            pieceStart = construct.data();
+            pieceEnd = construct.data() + construct.size();
             run(construct.data(), construct.data() + construct.size(), true);
             lookahead = 0;
-            pieceStart = p;
-            lines += static_cast<std::uint64_t>(std::count(p, p + taken, '\n'));
+            lines = linesAfter;
+            lines += countLines(p, p + taken);
             p += taken;
+            pieceStart = p;
+            pieceEnd = end;
         }
         run(p, end, last);
-        lines += static_cast<std::uint64_t>(std::count(p, end, '\n'));
+        lines += countLines(p, end);
     }
 
     // A comment cut by the end of a piece keeps only what finding its end needs, so

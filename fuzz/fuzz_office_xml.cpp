@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the office-document XML text reader, whole and in two pieces
 // cut where the input says, and holds it to the QXmlStreamReader reader it replaced:
 // the pieces change nothing, a fault is reported only where that reader saw one, and
-// every address its text holds is in the new reader's text.
+// every address its text holds is in the new reader's text (but, in damaged XML, one
+// the fault cut off).
 #include "AddressScan.h"
 #include "OfficeXml.h"
 #include "OfficeXmlReference.h"
@@ -57,7 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The old reader expands entities a document type declares; the new one leaves them out.
     if (xml.find("<!ENTITY") != std::string_view::npos)
         return 0;
-    const auto before = addresses(old.text);
+    // Where the XML is damaged, the old reader stopped at the fault, and the new one goes on
+    // after it on a new line; but a fault the new one does not check for (it checks the
+    // ones a damaged part shows, not every rule of XML) lets the text after it run on,
+    // which may lengthen the address the old text ended with. That one is left out.
+    std::string_view oldText = old.text;
+    if (!old.fault.empty()) {
+        const auto spans = ravelin::FindAddresses(oldText);
+        if (!spans.empty() && spans.back().pos + spans.back().len == oldText.size())
+            oldText = oldText.substr(0, spans.back().pos);
+    }
+    const auto before = addresses(std::string(oldText));
     const auto after = addresses(whole.text);
     if (!std::includes(after.begin(), after.end(), before.begin(), before.end()))
         std::abort();

@@ -1,6 +1,7 @@
 // The office XML reader on its own: what it makes of each kind of markup, fed whole and in
 // pieces of every small size (the pieces an archive member inflates in cut anywhere),
-// and, where the XML is sound, held to the QXmlStreamReader reader it replaced.
+// and, where the XML is sound, held to the QXmlStreamReader reader it replaced; where it
+// is not, both see a fault, and the text after it begins a line of its own.
 #include "OfficeXml.h"
 #include "OfficeXmlReference.h"
 
@@ -74,17 +75,23 @@ const std::vector<Case> kCases = {
     {"a document type's entities, not read, are left out",
      "<!DOCTYPE a SYSTEM \"a.dtd\"><a>x&nbsp;y <t>&nbsp; </t></a>", "xy  ", ""},
     {"nothing at all", "", "", ""},
-    {"cut short", "<a><t>x@y.org</t><t>more", "x@y.orgmore", "Premature end of document. (line 1)"},
-    {"cut inside a tag", "<a><t>x@y.org</t><t x=\"", "x@y.org", "Premature end of document. (line 1)"},
+    {"cut short", "<a><t>x@y.org</t><t>more", "x@y.orgmore\n", "Premature end of document. (line 1)"},
+    {"cut inside a tag", "<a><t>x@y.org</t><t x=\"", "x@y.org\n", "Premature end of document. (line 1)"},
     {"tags that do not match, and what follows read", "<a>\n\n<b>one@x.org</c><t>two@y.org</t></a>",
-     "one@x.orgtwo@y.org", "Opening and ending tag mismatch. (line 3)"},
-    {"an undeclared prefix", "<w:p>x</w:p>", "x\n", "Namespace prefix 'w' not declared (line 1)"},
-    {"an undeclared entity", "<a>&nbsp;x</a>", "x", "Entity 'nbsp' not declared. (line 1)"},
-    {"a bare ampersand", "<a>a & b</a>", "a & b", "Unexpected ' '. (line 1)"},
-    {"bytes that are not UTF-8", "<a>\xFF@x.org</a>", "\xFF@x.org",
+     "one@x.org\ntwo@y.org", "Opening and ending tag mismatch. (line 3)"},
+    {"an undeclared prefix", "<w:p>x</w:p>", "\nx\n", "Namespace prefix 'w' not declared (line 1)"},
+    {"an undeclared entity", "<a>&nbsp;x</a>", "\nx", "Entity 'nbsp' not declared. (line 1)"},
+    {"a bare ampersand", "<a>a & b</a>", "a \n& b", "Unexpected ' '. (line 1)"},
+    {"bytes that are not UTF-8", "<a>\xFF@x.org</a>", "\n\xFF@x.org",
      "Encountered incorrectly encoded content. (line 1)"},
-    {"a character XML does not have", "<a>\x01</a>", "\x01", "Invalid XML character. (line 1)"},
-    {"text after the document", "<a/>\nb@c.org", "\nb@c.org", "Extra content at end of document. (line 2)"},
+    {"a character XML does not have", "<a>\x01</a>", "\n\x01", "Invalid XML character. (line 1)"},
+    {"a name that cannot begin so", "<a><t>a@b.cc</t><&t><t>d</t></a>", "a@b.cc\nd",
+     "Unexpected '&'. (line 1)"},
+    {"an attribute twice", "<a><t>a@b.cc</t><x a=\"1\" a=\"2\"/><t>m</t></a>", "a@b.cc\nm",
+     "Attribute 'a' redefined. (line 1)"},
+    {"markup that is none", "<a><t>a@b.cc</t><!x><t>m</t></a>", "a@b.cc\nm",
+     "Expected '-', '[CDATA[', or 'DOCTYPE', but got 'x'. (line 1)"},
+    {"text after the document", "<a/>\nb@c.org", "\nb@c.org\n", "Extra content at end of document. (line 2)"},
 };
 
 TEST(OfficeXml, MarkupGivesItsText) {
