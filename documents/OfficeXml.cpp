@@ -244,7 +244,7 @@ struct OfficeXmlText::State {
         std::string_view value;
     };
     std::vector<Attribute> attributes;
-    std::vector<std::string_view> names_; // of all attributes, namespace declarations too
+    std::vector<std::string_view> names_; // of the attributes (a namespace declared twice is no fault)
 
     // An attribute named twice, or null. A tag may have any number of attributes: beyond
     // a few, sorted rather than compared in pairs.
@@ -766,13 +766,13 @@ struct OfficeXmlText::State {
             const std::string_view raw(n + 1,
                                        static_cast<std::size_t>(static_cast<const char*>(close) - n - 1));
             n = static_cast<const char*>(close) + 1;
-            names_.push_back(attribute);
             if (attribute.starts_with("xmlns") && (attribute.size() == 5 || attribute[5] == ':')) {
                 const std::string_view prefix =
                     attribute.size() == 5 ? std::string_view() : attribute.substr(6);
                 namespaces.push_back({std::string(prefix), raw == kOdfText, depth});
                 declared = true;
             } else {
+                names_.push_back(attribute);
                 attributes.push_back({attribute, raw});
             }
         }
