@@ -917,6 +917,23 @@ struct OfficeXmlText::State {
             }
             std::string construct = std::move(held);
             held.clear();
+            if (close && scan.kind == Scan::Reference && construct.back() != ';') {
+                // No reference: the ampersand is a fault and text, and what follows it is
+                // read with the rest of this piece, as if the piece had not cut it.
+                const std::uint64_t linesAfter = lines + countLines(p, end);
+                lines = heldLines;
+                pieceStart = construct.data();
+                pieceEnd = construct.data() + construct.size();
+                reference(construct.data(), construct.data() + construct.size(), true);
+                lookahead = 0;
+                std::string rest = construct.substr(1);
+                rest.append(p + taken, end);
+                pieceStart = rest.data();
+                pieceEnd = rest.data() + rest.size();
+                run(rest.data(), rest.data() + rest.size(), last);
+                lines = linesAfter;
+                return;
+            }
             // Whole now, or all there will be: nothing of it is held again.
             const std::uint64_t linesAfter = lines;
             lines = heldLines;
@@ -990,12 +1007,11 @@ struct OfficeXmlText::State {
             unit(xml[i], xml[i + 1]);
         if (i < xml.size())
             utf16Odd.assign(1, xml[i]);
-        if (last) {
+        if (last)
             utf16Decoder.finish(transcoded);
-            if (!utf16Odd.empty())
-                fail(nullptr, "Encountered incorrectly encoded content.");
-        }
         piece(transcoded.data(), transcoded.data() + transcoded.size(), last);
+        if (last && !utf16Odd.empty())
+            fail(nullptr, "Encountered incorrectly encoded content.");
     }
 
     void unit(char a, char b) {
