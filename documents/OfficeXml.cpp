@@ -413,7 +413,7 @@ struct OfficeXmlText::State {
                (std::isalnum(static_cast<unsigned char>(*q)) || *q == '#' || *q == '_' || *q == '-' ||
                 *q == '.' || *q == ':' || static_cast<unsigned char>(*q) >= 0x80))
             ++q;
-        if (q == end && !last && q - p <= static_cast<std::ptrdiff_t>(kMaxReference))
+        if (q == end && !last)
             return nullptr;
         if (q == end || *q != ';') {
             // No reference: the ampersand is a fault, and the bytes after it are text.
