@@ -1,7 +1,10 @@
 # The format readers of ravelin-extract: archives, mail, the office-document XML text, PDF
 # and OLE2 documents.
 if(TARGET ravelin_documents)
-  ravelin_add_fuzzer(fuzz_office_xml SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_office_xml.cpp LIBS ravelin_documents)
+  # Held to the QXmlStreamReader reader it replaced, which the tests keep.
+  ravelin_add_fuzzer(fuzz_office_xml SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_office_xml.cpp
+    ${PROJECT_SOURCE_DIR}/tests/documents/OfficeXmlReference.cpp LIBS ravelin_documents Qt6::Core)
+  target_include_directories(fuzz_office_xml PRIVATE ${PROJECT_SOURCE_DIR}/tests/documents)
   if(TARGET ravelin_libarchive)
     ravelin_add_fuzzer(fuzz_archive SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_archive.cpp LIBS ravelin_documents)
   endif()

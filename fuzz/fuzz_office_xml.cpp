@@ -1,16 +1,76 @@
-// Feeds arbitrary bytes to the office-document XML text reader.
+// Feeds arbitrary bytes to the office-document XML text reader, whole and in two pieces
+// cut where the input says, and holds it to the QXmlStreamReader reader it replaced:
+// the pieces change nothing, a fault is reported only where that reader saw one, and
+// every address its text holds is in the new reader's text (but, in damaged XML, one
+// the fault cut off).
+#include "AddressScan.h"
 #include "OfficeXml.h"
+#include "OfficeXmlReference.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Read {
+    std::string text;
+    std::string fault;
+};
+
+Read readNew(std::string_view xml, std::size_t cut) {
+    Read r;
+    ravelin::documents::OfficeXmlText reader([&](std::string_view t) { r.text += t; });
+    reader.feed(xml.substr(0, cut));
+    reader.feed(xml.substr(cut));
+    r.fault = reader.finish();
+    return r;
+}
+
+std::vector<std::string> addresses(const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& span : ravelin::FindAddresses(text))
+        found.push_back(text.substr(span.pos, span.len));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string text = "x";
-    const std::string fault = ravelin::documents::AppendOfficeXmlText(
-        std::string_view(reinterpret_cast<const char*>(data), size), text);
-    // What was there stays; entities cannot blow the text up beyond the reader's own limit.
-    if (text.empty() || text[0] != 'x' || text.size() > 64 * size + 64 * 1024)
+    if (size < 1)
+        return 0;
+    // The first byte says where the rest is cut in two.
+    const std::string_view xml(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const Read whole = readNew(xml, xml.size());
+    const Read cut = readNew(xml, std::min<std::size_t>(xml.size(), data[0] * xml.size() / 255));
+    if (whole.text != cut.text || whole.fault != cut.fault)
         std::abort();
-    (void)fault;
+    // References expand to a few bytes at most.
+    if (whole.text.size() > 4 * xml.size() + 16)
+        std::abort();
+
+    Read old;
+    old.fault = ravelin::test::AppendReferenceOfficeXmlText(xml, old.text);
+    if (old.fault.empty() && !whole.fault.empty())
+        std::abort();
+    // The old reader expands entities a document type declares; the new one leaves them out.
+    if (xml.find("<!ENTITY") != std::string_view::npos)
+        return 0;
+    // Where the XML is damaged, the old reader stopped at the fault, and the new one goes on
+    // after it on a new line; but a fault the new one does not check for (it checks the
+    // ones a damaged part shows, not every rule of XML) lets the text after it run on,
+    // which may lengthen the address the old text ended with. That one is left out.
+    std::string_view oldText = old.text;
+    if (!old.fault.empty()) {
+        const auto spans = ravelin::FindAddresses(oldText);
+        if (!spans.empty() && spans.back().pos + spans.back().len == oldText.size())
+            oldText = oldText.substr(0, spans.back().pos);
+    }
+    const auto before = addresses(std::string(oldText));
+    const auto after = addresses(whole.text);
+    if (!std::includes(after.begin(), after.end(), before.begin(), before.end()))
+        std::abort();
     return 0;
 }

@@ -5,8 +5,11 @@ Documents written at test time by the office libraries Debian packages (python3-
 python3-openpyxl, python3-odf), each with addresses where users put them: split across
 formatting runs, in tables, headers, links and shared strings; and the OpenDocument files
 an office suite wrote that Debian ships (python-odf-doc), with their empty configuration
-members. Each must give exactly its addresses, and no message.
-Usage: office_written.py RAVELIN_EXTRACT. Exits 77 (skipped) when nothing is there.
+members. Each must give exactly its addresses, and no message; and, given the program
+office_xml_compare, its XML must give the new reader every address the QXmlStreamReader
+reader it replaced found there.
+Usage: office_written.py RAVELIN_EXTRACT [OFFICE_XML_COMPARE]. Exits 77 (skipped) when
+nothing is there.
 """
 
 import glob
@@ -83,6 +86,12 @@ def main():
                 failures += 1
                 print(f"{path}: exit {run.returncode}, got {got}, want {want}")
                 sys.stdout.write(run.stderr.decode("utf-8", "replace"))
+        if len(sys.argv) > 2:
+            run = subprocess.run([sys.argv[2]] + [path for path, _ in cases], capture_output=True, text=True)
+            print(run.stdout.splitlines()[-1] if run.stdout else run.stderr)
+            if run.returncode != 0:
+                failures += 1
+                print(run.stdout)
     print(f"office_written: {len(cases) - failures} passed, {failures} failed")
     return 1 if failures else 0
 
