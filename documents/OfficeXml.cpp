@@ -573,11 +573,12 @@ struct OfficeXmlText::State {
                 return *q == ';' ? q + 1 : q;
             break;
         case Scan::Brackets:
-            // As far as "]]>" goes on; the bytes after are read again as they come.
-            while (q < end && q - p < 3 && *q == "]]>"[q - p])
+            // The whole run of brackets, and the ">" after it: "]]>" may end any run of two
+            // or more ("]]" then "]>" is one). The bytes after are read again as they come.
+            while (q < end && *q == ']')
                 ++q;
-            if (q - p == 3 || q < end)
-                return q;
+            if (q < end)
+                return *q == '>' && q - p >= 2 ? q + 1 : q;
             break;
         case Scan::Utf8: {
             const int n = std::max(sequenceLength(static_cast<unsigned char>(*p)), 1);

@@ -91,6 +91,8 @@ const std::vector<Case> kCases = {
      "Attribute 'a' redefined. (line 1)"},
     {"markup that is none", "<a><t>a@b.cc</t><!x><t>m</t></a>", "a@b.cc\nm",
      "Expected '-', '[CDATA[', or 'DOCTYPE', but got 'x'. (line 1)"},
+    {"\"]]>\" ending a longer run of brackets", "<a>]]]>y</a>", "]\n]]>y",
+     "Sequence ']]>' not allowed in content. (line 1)"},
     {"text after the document", "<a/>\nb@c.org", "\nb@c.org\n", "Extra content at end of document. (line 2)"},
 };
 
