@@ -321,21 +321,6 @@ std::string memberPath(archive_entry* entry) {
     return path ? path : "";
 }
 
-// The members of an office document that hold its text, or may: its XML, less what
-// is configuration, settings, a list of the package's parts or a picture's preview.
-bool isTextPart(std::string_view path) {
-    if (!path.ends_with(".xml") && !path.ends_with(".rels"))
-        return false;
-    for (std::string_view folder : {"Configurations2/", "META-INF/", "Thumbnails/"})
-        if (path.starts_with(folder))
-            return false;
-    const std::string_view base = path.substr(path.rfind('/') + 1);
-    for (std::string_view name : {"settings.xml", "webSettings.xml", "fontTable.xml", "[Content_Types].xml"})
-        if (base == name)
-            return false;
-    return true;
-}
-
 // Remembers the first bytes a stream gave, so that an archive that turns out to be
 // none can be read again from the start as text.
 class RecordedSource : public ByteSource {
@@ -487,7 +472,7 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
     const std::string member = memberPath(entry);
     // A compressed file that is no archive is the document itself.
     const std::string memberName = bare ? name_ : name_ + ":" + member;
-    if (office_ ? !isTextPart(member) : !bare && !reader_.wanted(member)) {
+    if (office_ ? !IsOfficeTextPart(member) : !bare && !reader_.wanted(member)) {
         skipRest(a, entry, 0);
         return;
     }

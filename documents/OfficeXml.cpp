@@ -1029,6 +1029,19 @@ struct OfficeXmlText::State {
     }
 };
 
+bool IsOfficeTextPart(std::string_view path) {
+    if (!path.ends_with(".xml") && !path.ends_with(".rels"))
+        return false;
+    for (std::string_view folder : {"Configurations2/", "META-INF/", "Thumbnails/"})
+        if (path.starts_with(folder))
+            return false;
+    const std::string_view base = path.substr(path.rfind('/') + 1);
+    for (std::string_view name : {"settings.xml", "webSettings.xml", "fontTable.xml", "[Content_Types].xml"})
+        if (base == name)
+            return false;
+    return true;
+}
+
 OfficeXmlText::OfficeXmlText(std::function<void(std::string_view)> sink) : state_(std::make_unique<State>()) {
     state_->sink = std::move(sink);
 }

@@ -31,6 +31,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Whether a member of an office document holds its text, or may: its XML, less what is
+// configuration, settings, a list of the package's parts or a picture's preview.
+bool IsOfficeTextPart(std::string_view path);
+
 // The text of a whole XML part appended to `text`; returns what finish() does.
 std::string AppendOfficeXmlText(std::string_view xml, std::string& text);
 

@@ -58,20 +58,6 @@ std::multiset<std::string> addresses(const std::string& text) {
     return found;
 }
 
-// The members of an office document the tool reads as XML (ArchiveReader's rule).
-bool isTextPart(std::string_view path) {
-    if (!path.ends_with(".xml") && !path.ends_with(".rels"))
-        return false;
-    for (std::string_view folder : {"Configurations2/", "META-INF/", "Thumbnails/"})
-        if (path.starts_with(folder))
-            return false;
-    const std::string_view base = path.substr(path.rfind('/') + 1);
-    for (std::string_view name : {"settings.xml", "webSettings.xml", "fontTable.xml", "[Content_Types].xml"})
-        if (base == name)
-            return false;
-    return true;
-}
-
 struct Totals {
     int parts = 0, sameText = 0, oldFaults = 0, bothFaults = 0, failures = 0;
     std::size_t oldAddresses = 0, newAddresses = 0;
@@ -130,7 +116,7 @@ bool readZip(const std::string& path, Totals& t) {
     while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
         const char* p = archive_entry_pathname(e);
         const std::string member = p ? p : "";
-        if (!isTextPart(member))
+        if (!ravelin::documents::IsOfficeTextPart(member))
             continue;
         std::string xml;
         char buffer[1 << 16];
