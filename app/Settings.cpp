@@ -20,7 +20,7 @@ const QString kSection = QStringLiteral("Options");
 
 } // namespace
 
-bool isInstalledCopy(const QString& programFolder) {
+bool IsInstalledCopy(const QString& programFolder) {
     return QFileInfo::exists(QDir(programFolder).filePath(QLatin1String(kInstalledMarker)));
 }
 
@@ -29,7 +29,7 @@ QString settingsReadPath(const QString& programFolder, const QString& userFolder
     if (userFolder.isEmpty())
         return beside;
     const QString own = QDir(userFolder).filePath(kFileName);
-    if (isInstalledCopy(programFolder))
+    if (IsInstalledCopy(programFolder))
         return QFileInfo::exists(own) || !QFileInfo::exists(beside) ? own : beside;
     return QFileInfo::exists(beside) ? beside : own;
 }
@@ -77,7 +77,7 @@ void SaveSettings(const QString& path, const RememberedValues& values) {
 QString SaveSettingsBesideProgram(const QString& programFolder, const QString& userFolder,
                                   const RememberedValues& values) {
     const QString beside = QDir(programFolder).filePath(kFileName);
-    if (!userFolder.isEmpty() && isInstalledCopy(programFolder)) {
+    if (!userFolder.isEmpty() && IsInstalledCopy(programFolder)) {
         const QString own = QDir(userFolder).filePath(kFileName);
         SaveSettings(own, values);
         return own;

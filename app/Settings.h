@@ -20,7 +20,7 @@ inline constexpr qsizetype kSettingsValueLimit = 2047;
 // where they live does not depend on the rights or the file virtualisation of the
 // system; a copy without it (the portable one) keeps them beside itself.
 inline constexpr char kInstalledMarker[] = "installed.txt";
-bool isInstalledCopy(const QString& programFolder);
+bool IsInstalledCopy(const QString& programFolder);
 
 // The file read at start-up. A portable copy: "settings.ini" beside the program whenever
 // it is there, also when nobody may change it (a copy prepared by its owner carries its

@@ -237,8 +237,8 @@ TEST_F(SettingsFile, AnInstalledCopyKeepsItsSettingsInTheUsersFolder) {
     const QString own = user + QStringLiteral("/settings.ini");
     ASSERT_TRUE(QDir().mkpath(program));
     ASSERT_TRUE(writeAll(program + QLatin1String("/") + QLatin1String(kInstalledMarker), "installed\r\n"));
-    EXPECT_TRUE(isInstalledCopy(program));
-    EXPECT_FALSE(isInstalledCopy(user));
+    EXPECT_TRUE(IsInstalledCopy(program));
+    EXPECT_FALSE(IsInstalledCopy(user));
 
     EXPECT_EQ(settingsReadPath(program, user), own);
     const QByteArray older = "[Options]\r\nAdres=http://older.example\r\nCheck=3\r\n";
