@@ -250,10 +250,11 @@ TEST_F(Pdf, PagesAreFoundThroughTheTreeWhenTheCountLies) {
         const Outcome r = extract({"-u", path});
         EXPECT_EQ(addressSet(r.out), both) << count.toStdString() << r.err.toStdString();
         EXPECT_EQ(r.exitCode, 2) << count.toStdString();
-        EXPECT_EQ(r.err,
-                  "ravelin-extract: " + path.toUtf8() +
-                      ": damaged PDF document: its page count is wrong; the 2 pages of its page tree were "
-                      "read\n")
+        // trimmed: on Windows the line ends in CR LF.
+        EXPECT_EQ(
+            r.err.trimmed(),
+            "ravelin-extract: " + path.toUtf8() +
+                ": damaged PDF document: its page count is wrong; the 2 pages of its page tree were read")
             << count.toStdString();
 #ifndef _WIN32
         if (count == "2147483647") {
