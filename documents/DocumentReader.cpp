@@ -1,6 +1,7 @@
 #include "DocumentReader.h"
 
 #include "CpuClock.h"
+#include "EncodedText.h"
 #include "FileAccess.h"
 #include "FormatReader.h"
 
@@ -208,6 +209,11 @@ DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
         return DocumentKind::Mailbox;
     if (looksLikeMail(name, head))
         return DocumentKind::Mail;
+    if (const std::size_t count = EmlxCountLine(head);
+        count > 0 && (endsWithNoCase(name, ".emlx") || looksLikeMail({}, head.substr(count))))
+        return DocumentKind::Emlx;
+    if (const auto encoded = ClassifyEncodedText(name, head))
+        return *encoded;
     return DocumentKind::Plain;
 }
 
@@ -239,7 +245,8 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
                                 : ClassifyDocument(name, std::string_view(buffer, std::min(got, kHeadSize)));
     const bool archive = kind == DocumentKind::Compressed || kind == DocumentKind::Zip ||
                          kind == DocumentKind::Tar || kind == DocumentKind::Office;
-    const bool mail = kind == DocumentKind::Mail || kind == DocumentKind::Mailbox;
+    const bool mail =
+        kind == DocumentKind::Mail || kind == DocumentKind::Mailbox || kind == DocumentKind::Emlx;
     if ((archive && !FormatSupported(Format::Archive)) || (mail && !FormatSupported(Format::Mail)) ||
         (kind == DocumentKind::Pdf && !FormatSupported(Format::Pdf)) ||
         (kind == DocumentKind::Ole2 && !FormatSupported(Format::Ole2)))
@@ -405,6 +412,23 @@ void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSou
         if (depth >= kMaxDepth)
             throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
         ReaderOf(Format::Ole2)(*this, out, document);
+        break;
+    case DocumentKind::Vcard:
+        ReadVcard(*this, out, document);
+        break;
+    case DocumentKind::Ldif:
+        ReadLdif(*this, out, document);
+        break;
+    case DocumentKind::Html:
+        ReadHtml(*this, out, document);
+        break;
+    case DocumentKind::FlatOdf:
+        ReadFlatOdf(*this, out, document);
+        break;
+    case DocumentKind::Emlx:
+        if (depth >= kMaxDepth)
+            throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
+        ReadEmlx(*this, out, document);
         break;
     }
 }

@@ -99,7 +99,13 @@ enum class DocumentKind {
     Mail,
     Mailbox,
     Pdf,
-    Ole2
+    Ole2,
+    // Text that folds or encodes what it says (EncodedText.h, TextFormats.cpp).
+    Vcard,
+    Ldif,
+    Html,
+    FlatOdf,
+    Emlx
 };
 
 // What a document is, by its first bytes (a few KiB) and, for office documents and

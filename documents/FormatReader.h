@@ -13,6 +13,8 @@
 
 #include "DocumentReader.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -58,6 +60,17 @@ void ReadOle2(DocumentReader& reader, UnitResult& out, const Document& document)
 
 // Text in UTF-16 with its byte-order mark; needs no library, so it is always linked in.
 void ReadUtf16(DocumentReader& reader, UnitResult& out, const Document& document);
+
+// Address books, web pages and flat OpenDocument files, their text decoded; Apple Mail's
+// .emlx, its message read as mail. They need no library (.emlx: the mail module's).
+void ReadVcard(DocumentReader& reader, UnitResult& out, const Document& document);
+void ReadLdif(DocumentReader& reader, UnitResult& out, const Document& document);
+void ReadHtml(DocumentReader& reader, UnitResult& out, const Document& document);
+void ReadFlatOdf(DocumentReader& reader, UnitResult& out, const Document& document);
+void ReadEmlx(DocumentReader& reader, UnitResult& out, const Document& document);
+// The length of an .emlx file's first line, the message's byte count (in `count`); 0
+// when the head starts with none.
+std::size_t EmlxCountLine(std::string_view head, std::uint64_t* count = nullptr);
 
 // What a module hands the tool: its reader, and the build it was made by, since its calls
 // and classes must match the tool's to the byte.

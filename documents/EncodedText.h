@@ -1,0 +1,113 @@
+#pragma once
+
+// Text formats that fold or encode their text (vCard, LDIF, HTML): the decoders they
+// share, and how a decoded line is handed to the scanner without losing what the
+// bytes as they stand would have given.
+
+#include "DocumentReader.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ravelin::documents {
+
+// Where the bytes of a text went once it was decoded: from each mark on, raw bytes map
+// one to one onto decoded ones, up to the decoded position of the next mark (the bytes
+// of an escape all map onto what it decoded to). Before the first mark, text is as it
+// was.
+class OffsetMap {
+public:
+    void mark(std::size_t raw, std::size_t decoded) { marks_.emplace_back(raw, decoded); }
+    std::size_t operator()(std::size_t raw) const;
+    void clear() { marks_.clear(); }
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> marks_;
+};
+
+// A decoding step over a whole line: `out` and `map` are written from empty.
+struct Decoded {
+    std::string text;
+    OffsetMap map;
+};
+
+// Hands a document's lines to its text, each either as it stands or decoded.
+//
+// A decoded line is the truer reading, but a decoder can be wrong about text that only
+// looks encoded, so the bytes as they stand are scanned too: an address found in them
+// is left out only where the decoded text holds an address over the same bytes (the
+// half of an address that a fold cut off, "doe@example.com" of "john&#46;doe@...",
+// "nc@x.org" of an escaped line break "\nc@x.org"); every other goes on a line of its
+// own after the decoded line. So a decoder only ever adds addresses, and one found
+// both ways is reported once.
+class LineFeed {
+public:
+    explicit LineFeed(DocumentText& text) : text_(text) {}
+    ~LineFeed() = default;
+    LineFeed(const LineFeed&) = delete;
+    LineFeed& operator=(const LineFeed&) = delete;
+    // Bytes as they stand (any number of lines, or a piece of one).
+    void plain(std::string_view raw);
+    // One line (without its line end) and its decoded text, whose offsets `maps` give,
+    // one decoding step after another.
+    void decoded(std::string_view raw, std::string_view text, const std::vector<const OffsetMap*>& maps);
+    // Hands over what waits.
+    void flush();
+
+private:
+    DocumentText& text_;
+    std::string pending_;
+};
+
+// The lines of a document, in runs of whole lines as they are read. A line longer
+// than kMaxLine comes in pieces marked not whole, to be read as they stand.
+class LineRuns {
+public:
+    static constexpr std::size_t kMaxLine = std::size_t{1} << 20;
+    LineRuns(std::string_view head, ByteSource& rest) : rest_(rest), buffer_(head) {}
+    // The next run, each of its lines with its "\n" (the last of the document may have
+    // none); empty at the end. `whole`: false for a piece of a long line.
+    std::string_view next(bool& whole);
+
+private:
+    bool fill();
+    ByteSource& rest_;
+    std::string buffer_;
+    std::size_t taken_ = 0;
+    bool end_ = false;
+    bool inLongLine_ = false;
+};
+
+// Decoders: each appends to `out`, marking `map` with positions relative to where `out`
+// stood when called and to `in`'s start. `rawBase`/`outBase`: where `in` and `out`
+// begin in the line's coordinates.
+struct Cursor {
+    std::string& out;
+    OffsetMap& map;
+    std::size_t rawBase;
+};
+
+// Quoted-printable ("=40", "=" at a line end a soft break); a "=" that begins no
+// escape stays as it is.
+void DecodeQuotedPrintable(std::string_view in, Cursor to);
+// Base64, whitespace ignored, padding optional; false (and `to.out` as it was) when
+// `in` holds anything else.
+bool DecodeBase64(std::string_view in, Cursor to);
+// Bytes in the named charset to UTF-8: UTF-8 and US-ASCII as they are; windows-1251,
+// KOI8-R, ISO-8859-1 and windows-1252 through tables; false for any other.
+bool ToUtf8(std::string_view in, std::string_view charset, Cursor to);
+// HTML's character references: decimal, hexadecimal and the named ones that a mail
+// address or a link may be written with.
+void DecodeHtmlReferences(std::string_view in, Cursor to);
+// Percent-escapes inside "mailto:" links and href values.
+void DecodeUrlEscapes(std::string_view in, Cursor to);
+
+// The kinds of text ClassifyDocument hands to the readers below, by the first bytes
+// and the name; nullopt for none of them.
+std::optional<DocumentKind> ClassifyEncodedText(std::string_view name, std::string_view head);
+
+} // namespace ravelin::documents
