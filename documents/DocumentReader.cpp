@@ -251,6 +251,10 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
         (kind == DocumentKind::Pdf && !FormatSupported(Format::Pdf)) ||
         (kind == DocumentKind::Ole2 && !FormatSupported(Format::Ole2)))
         kind = DocumentKind::Plain;
+    // A page read whole in the first block whose references and escapes can change
+    // none of its addresses, as most, is read as it stands, at the speed of plain text.
+    if (kind == DocumentKind::Html && end && !HtmlNeedsDecoding(std::string_view(buffer, got)))
+        kind = DocumentKind::Plain;
     if (kind == DocumentKind::Plain) {
         DocumentGuard guard{scanner_};
         scanner_.begin(out, name);

@@ -7,6 +7,11 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace ravelin::documents {
 namespace {
@@ -160,9 +165,10 @@ std::size_t OffsetMap::operator()(std::size_t raw) const {
 }
 
 void LineFeed::plain(std::string_view raw) {
-    pending_ += raw;
-    if (pending_.size() >= (std::size_t{1} << 16))
-        flush();
+    // Straight to the text: a copy costs more than a call.
+    flush();
+    if (!raw.empty())
+        text_.feed(raw);
 }
 
 void LineFeed::flush() {
@@ -180,7 +186,8 @@ void LineFeed::decoded(std::string_view raw, std::string_view text,
     }
     pending_ += text;
     pending_ += '\n';
-    const std::vector<AddressSpan> before = FindAddresses(raw);
+    const std::vector<AddressSpan> before =
+        raw.find('@') == std::string_view::npos ? std::vector<AddressSpan>() : FindAddresses(raw);
     if (!before.empty()) {
         const std::vector<AddressSpan> after = FindAddresses(text);
         auto map = [&](std::size_t at) {
@@ -205,52 +212,85 @@ void LineFeed::decoded(std::string_view raw, std::string_view text,
         flush();
 }
 
+LineRuns::LineRuns(std::string_view head, ByteSource& rest) : rest_(rest), head_(head) {}
+
 bool LineRuns::fill() {
     if (end_)
         return false;
-    const std::size_t at = buffer_.size();
-    constexpr std::size_t kStep = std::size_t{1} << 16;
-    buffer_.resize(at + kStep);
-    const std::size_t n = rest_.read(buffer_.data() + at, kStep);
-    buffer_.resize(at + n);
+    // Small documents, the most, fit in the first buffer; larger ones are read in
+    // larger steps.
+    if (!data_ || capacity_ - size_ < std::min(capacity_, kStep)) {
+        const std::size_t capacity =
+            !data_ ? size_ + kFirstStep : std::max(capacity_ * 2, size_ + std::min(capacity_, kStep));
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_)
+            std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    const std::size_t n = rest_.read(data_.get() + size_, capacity_ - size_);
+    size_ += n;
     end_ = n == 0;
     return n > 0;
 }
 
 std::string_view LineRuns::next(bool& whole) {
-    buffer_.erase(0, taken_);
-    taken_ = 0;
+    // The head's whole lines where they stand (a small document is all head); what
+    // follows its last line end goes on in the buffer.
+    if (!head_.empty()) {
+        const std::string_view head = std::exchange(head_, {});
+        const std::size_t nl = head.rfind('\n');
+        if (nl != std::string_view::npos && nl + 1 == head.size()) {
+            whole = true;
+            return head;
+        }
+        const std::string_view rest = head.substr(nl == std::string_view::npos ? 0 : nl + 1);
+        data_.reset(new char[rest.size() + kFirstStep]);
+        capacity_ = rest.size() + kFirstStep;
+        size_ = rest.size();
+        std::memcpy(data_.get(), rest.data(), rest.size());
+        if (nl != std::string_view::npos) {
+            whole = true;
+            return head.substr(0, nl + 1);
+        }
+    }
+    if (taken_ > 0) {
+        std::memmove(data_.get(), data_.get() + taken_, size_ - taken_);
+        size_ -= taken_;
+        taken_ = 0;
+    }
     std::size_t searched = 0;
     for (;;) {
+        const std::string_view buffer = this->buffer();
         if (inLongLine_) {
             // The rest of a long line, up to its end.
-            const std::size_t nl = buffer_.find('\n', searched);
-            if (nl != std::string::npos || end_ || buffer_.size() >= kMaxLine) {
-                taken_ = nl != std::string::npos ? nl + 1 : buffer_.size();
-                inLongLine_ = nl == std::string::npos && !end_;
+            const std::size_t nl = buffer.find('\n', searched);
+            if (nl != std::string_view::npos || end_ || buffer.size() >= kMaxLine) {
+                taken_ = nl != std::string_view::npos ? nl + 1 : buffer.size();
+                inLongLine_ = nl == std::string_view::npos && !end_;
                 whole = false;
-                return std::string_view(buffer_).substr(0, taken_);
+                return buffer.substr(0, taken_);
             }
         } else {
-            const std::size_t nl = buffer_.rfind('\n');
-            if (nl != std::string::npos && (nl + 1 >= buffer_.size() / 2 || end_)) {
+            const std::size_t nl = buffer.rfind('\n');
+            if (nl != std::string_view::npos && (nl + 1 >= buffer.size() / 2 || end_)) {
                 taken_ = nl + 1;
                 whole = true;
-                return std::string_view(buffer_).substr(0, taken_);
+                return buffer.substr(0, taken_);
             }
-            if (end_ || buffer_.size() >= kMaxLine) {
-                if (nl != std::string::npos) {
+            if (end_ || buffer.size() >= kMaxLine) {
+                if (nl != std::string_view::npos) {
                     taken_ = nl + 1;
                     whole = true;
-                    return std::string_view(buffer_).substr(0, taken_);
+                    return buffer.substr(0, taken_);
                 }
-                taken_ = buffer_.size();
+                taken_ = buffer.size();
                 inLongLine_ = !end_;
                 whole = end_;
-                return std::string_view(buffer_).substr(0, taken_);
+                return buffer.substr(0, taken_);
             }
         }
-        searched = buffer_.size();
+        searched = buffer.size();
         fill();
     }
 }
@@ -453,6 +493,76 @@ void DecodeUrlEscapes(std::string_view in, Cursor to) {
         }
         i = k;
     }
+}
+
+// Where decoding the references and escapes of a page may give an "@", the only text
+// whose addresses decoding can change: an "@" as it stands, a numeric reference, the
+// named one, or an escaped one in a link. Most of a page has none, and is read as it
+// stands; "&" is common in a page, so the bytes are looked at sixteen at a time.
+std::size_t NextAtSource(std::string_view text, std::size_t from) {
+    for (;;) {
+#ifdef __SSE2__
+        const __m128i at = _mm_set1_epi8('@');
+        const __m128i amp = _mm_set1_epi8('&');
+        const __m128i percent = _mm_set1_epi8('%');
+        while (from + 16 <= text.size()) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+            const int hits = _mm_movemask_epi8(_mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, at), _mm_cmpeq_epi8(v, amp)), _mm_cmpeq_epi8(v, percent)));
+            if (hits) {
+                from += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+                break;
+            }
+            from += 16;
+        }
+#endif
+        while (from < text.size() && text[from] != '@' && text[from] != '&' && text[from] != '%')
+            ++from;
+        if (from >= text.size())
+            return std::string_view::npos;
+        const std::string_view rest = text.substr(from);
+        if (rest[0] == '@' || rest.starts_with("&#") || rest.starts_with("&commat;") ||
+            rest.starts_with("%40"))
+            return from;
+        ++from;
+    }
+}
+
+bool HasTellingEscape(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '&' && line[i] != '%')
+            continue;
+        if (line[i] == '%') {
+            if (i + 2 < line.size() && hexValue(line[i + 1]) >= 0 && hexValue(line[i + 2]) >= 0)
+                return true;
+            continue;
+        }
+        char32_t c = 0;
+        const std::size_t n = reference(line.substr(i, 40), c);
+        if (n == 0)
+            continue;
+        const bool addressChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                 c == '_' || c == '-' || c == '.' || c == '@' || c == '%';
+        if (addressChar || line[i + n - 1] != ';')
+            return true;
+    }
+    return false;
+}
+
+bool HtmlNeedsDecoding(std::string_view html) {
+    for (std::size_t at = NextAtSource(html, 0); at != std::string_view::npos;) {
+        const std::size_t before = html.rfind('\n', at);
+        const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
+        const std::size_t nl = html.find('\n', at);
+        const std::string_view line =
+            html.substr(begin, nl == std::string_view::npos ? std::string_view::npos : nl - begin);
+        if (HasTellingEscape(line))
+            return true;
+        if (nl == std::string_view::npos)
+            return false;
+        at = NextAtSource(html, nl + 1);
+    }
+    return false;
 }
 
 std::optional<DocumentKind> ClassifyEncodedText(std::string_view name, std::string_view head) {

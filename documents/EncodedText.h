@@ -7,6 +7,7 @@
 #include "DocumentReader.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,15 +69,22 @@ private:
 class LineRuns {
 public:
     static constexpr std::size_t kMaxLine = std::size_t{1} << 20;
-    LineRuns(std::string_view head, ByteSource& rest) : rest_(rest), buffer_(head) {}
+    static constexpr std::size_t kStep = std::size_t{1} << 17;
+    static constexpr std::size_t kFirstStep = std::size_t{60} << 10;
+    LineRuns(std::string_view head, ByteSource& rest);
     // The next run, each of its lines with its "\n" (the last of the document may have
     // none); empty at the end. `whole`: false for a piece of a long line.
     std::string_view next(bool& whole);
 
 private:
     bool fill();
+    std::string_view buffer() const { return {data_.get(), size_}; }
     ByteSource& rest_;
-    std::string buffer_;
+    std::string_view head_;
+    // Not a string: its room is not cleared before each read.
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     std::size_t taken_ = 0;
     bool end_ = false;
     bool inLongLine_ = false;
@@ -105,6 +113,19 @@ bool ToUtf8(std::string_view in, std::string_view charset, Cursor to);
 void DecodeHtmlReferences(std::string_view in, Cursor to);
 // Percent-escapes inside "mailto:" links and href values.
 void DecodeUrlEscapes(std::string_view in, Cursor to);
+
+// Where, at or after `from`, decoding a page may give an "@": an "@" as it stands, a
+// numeric reference, "&commat;", "%40"; npos for nowhere.
+std::size_t NextAtSource(std::string_view html, std::size_t from);
+// Whether a line holds a reference or an escape that can change an address: one that
+// stands for a character an address may hold (or "%", which may begin an escape), a
+// numeric one not closed by ";", whose digits would run on into what follows, or a
+// percent-escape. Any other ("&lt;", "&#8212;") only stands where the bytes as they are
+// already break every address, so that decoding it changes none.
+bool HasTellingEscape(std::string_view line);
+// Whether decoding the page's references and escapes could change its addresses: a line
+// holds both a place that may give an "@" and a telling escape.
+bool HtmlNeedsDecoding(std::string_view html);
 
 // The kinds of text ClassifyDocument hands to the readers below, by the first bytes
 // and the name; nullopt for none of them.

@@ -9,7 +9,9 @@
 #include "OfficeXml.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace ravelin::documents {
@@ -350,54 +352,60 @@ void ReadLdif(DocumentReader& reader, UnitResult& out, const Document& document)
     readProperties(reader, out, document, true);
 }
 
+namespace {} // namespace
+
 void ReadHtml(DocumentReader& reader, UnitResult& out, const Document& document) {
     DocumentText text(reader, out, document.name);
     LineFeed feed(text);
     LineRuns runs(document.head, document.rest);
     Decoded references;
     Decoded links;
+    std::vector<const OffsetMap*> maps;
     bool whole = true;
     for (std::string_view run = runs.next(whole); !run.empty(); run = runs.next(whole)) {
-        // Most runs of most pages hold neither a reference nor an escape.
-        if (!whole || (run.find('&') == std::string_view::npos && run.find('%') == std::string_view::npos)) {
+        if (!whole) {
             feed.plain(run);
             continue;
         }
-        while (!run.empty()) {
-            const std::size_t nl = run.find('\n');
+        std::size_t done = 0;
+        for (std::size_t at = NextAtSource(run, 0); at != std::string_view::npos;
+             at = NextAtSource(run, done)) {
+            // The line that holds it.
+            const std::size_t before = run.rfind('\n', at);
+            const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
+            const std::size_t nl = run.find('\n', at);
             const std::size_t end = nl == std::string_view::npos ? run.size() : nl + 1;
-            const std::string_view line = run.substr(0, end);
-            run.remove_prefix(end);
+            feed.plain(run.substr(done, begin - done));
+            done = end;
+            const std::string_view line = run.substr(begin, end - begin);
             const std::string_view raw = line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
-            const bool amp = raw.find('&') != std::string_view::npos;
-            const bool percent = raw.find('%') != std::string_view::npos;
-            if (!amp && !percent) {
+            if (!HasTellingEscape(raw)) {
                 feed.plain(line);
                 continue;
             }
-            std::vector<const OffsetMap*> maps;
-            std::string_view at = raw;
+            const bool amp = raw.find('&') != std::string_view::npos;
+            maps.clear();
+            std::string_view decoded = raw;
             if (amp) {
                 references.text.clear();
                 references.map.clear();
                 DecodeHtmlReferences(raw, {references.text, references.map, 0});
-                at = references.text;
+                decoded = references.text;
                 maps.push_back(&references.map);
             }
-            if (at.find('%') != std::string_view::npos) {
+            if (decoded.find('%') != std::string_view::npos) {
                 links.text.clear();
                 links.map.clear();
-                DecodeUrlEscapes(at, {links.text, links.map, 0});
-                at = links.text;
+                DecodeUrlEscapes(decoded, {links.text, links.map, 0});
+                decoded = links.text;
                 maps.push_back(&links.map);
             }
-            if (line.ends_with('\n'))
-                feed.decoded(raw, at, maps);
-            else if (at == raw)
-                feed.plain(line);
+            if (!line.ends_with('\n') && decoded == raw)
+                feed.plain(line); // the document's last line, as it ends
             else
-                feed.decoded(raw, at, maps);
+                feed.decoded(raw, decoded, maps);
         }
+        feed.plain(run.substr(done));
     }
     feed.flush();
 }
