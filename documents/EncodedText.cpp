@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 #ifdef __SSE2__
@@ -565,46 +566,54 @@ bool HtmlNeedsDecoding(std::string_view html) {
     return false;
 }
 
-std::optional<DocumentKind> ClassifyEncodedText(std::string_view name, std::string_view head) {
+namespace {
+
+// The head after a byte-order mark and blank lines.
+std::string_view textStart(std::string_view head) {
     using std::string_view_literals::operator""sv;
-    std::string_view text = head;
-    if (text.starts_with("\xef\xbb\xbf"sv))
-        text.remove_prefix(3);
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    text.remove_prefix(first == std::string_view::npos ? text.size() : first);
-    if (startsWithNoCase(text, "begin:vcard"))
-        return DocumentKind::Vcard;
-    // LDIF: comments, then "version: 1" or the first entry's "dn:".
-    {
-        std::string_view t = text;
-        while (t.starts_with('#')) {
-            const std::size_t nl = t.find('\n');
-            t = nl == std::string_view::npos ? std::string_view() : t.substr(nl + 1);
-            const std::size_t more = t.find_first_not_of(" \t\r\n");
-            t.remove_prefix(more == std::string_view::npos ? t.size() : more);
-        }
-        if (startsWithNoCase(t, "version: 1") || startsWithNoCase(t, "version:1") ||
-            startsWithNoCase(t, "dn:"))
-            return DocumentKind::Ldif;
-    }
-    if (text.starts_with('<')) {
-        // A flat OpenDocument: the office namespace's document element.
-        constexpr std::string_view kOffice = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
-        if (text.find("<office:document") != std::string_view::npos &&
-            text.find(kOffice) != std::string_view::npos)
-            return DocumentKind::FlatOdf;
-        if (startsWithNoCase(text, "<!doctype html") || startsWithNoCase(text, "<html") ||
-            (text.starts_with("<?xml") &&
-             text.find("http://www.w3.org/1999/xhtml") != std::string_view::npos))
-            return DocumentKind::Html;
-    }
-    for (std::string_view e : {".fodt"sv, ".fods"sv, ".fodp"sv, ".fodg"sv})
+    if (head.starts_with("\xef\xbb\xbf"sv))
+        head.remove_prefix(3);
+    const std::size_t first = head.find_first_not_of(" \t\r\n");
+    return head.substr(first == std::string_view::npos ? head.size() : first);
+}
+
+bool namedLike(std::string_view name, std::initializer_list<std::string_view> extensions) {
+    for (std::string_view e : extensions)
         if (endsWithNoCase(name, e))
-            return DocumentKind::FlatOdf;
-    for (std::string_view e : {".htm"sv, ".html"sv, ".xhtml"sv})
-        if (endsWithNoCase(name, e))
-            return DocumentKind::Html;
-    return std::nullopt;
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool IsVcard(std::string_view, std::string_view head) {
+    return startsWithNoCase(textStart(head), "begin:vcard");
+}
+
+bool IsLdif(std::string_view, std::string_view head) {
+    // Comments, then "version: 1" or the first entry's "dn:".
+    std::string_view t = textStart(head);
+    while (t.starts_with('#')) {
+        const std::size_t nl = t.find('\n');
+        t = textStart(nl == std::string_view::npos ? std::string_view() : t.substr(nl + 1));
+    }
+    return startsWithNoCase(t, "version: 1") || startsWithNoCase(t, "version:1") ||
+           startsWithNoCase(t, "dn:");
+}
+
+bool IsFlatOdf(std::string_view name, std::string_view head) {
+    // The office namespace's document element, or the name.
+    const std::string_view t = textStart(head);
+    return (t.starts_with('<') && t.find("<office:document") != std::string_view::npos &&
+            t.find("urn:oasis:names:tc:opendocument:xmlns:office:1.0") != std::string_view::npos) ||
+           namedLike(name, {".fodt", ".fods", ".fodp", ".fodg"});
+}
+
+bool IsHtml(std::string_view name, std::string_view head) {
+    const std::string_view t = textStart(head);
+    return startsWithNoCase(t, "<!doctype html") || startsWithNoCase(t, "<html") ||
+           (t.starts_with("<?xml") && t.find("http://www.w3.org/1999/xhtml") != std::string_view::npos) ||
+           namedLike(name, {".htm", ".html", ".xhtml"});
 }
 
 } // namespace ravelin::documents

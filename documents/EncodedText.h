@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,8 +126,11 @@ bool HasTellingEscape(std::string_view line);
 // holds both a place that may give an "@" and a telling escape.
 bool HtmlNeedsDecoding(std::string_view html);
 
-// The kinds of text ClassifyDocument hands to the readers below, by the first bytes
-// and the name; nullopt for none of them.
-std::optional<DocumentKind> ClassifyEncodedText(std::string_view name, std::string_view head);
+// Signatures (Formats.cpp): by the first bytes, after a byte-order mark and blank lines,
+// or the name. A flat OpenDocument file is XML, so it is asked before HTML.
+bool IsVcard(std::string_view name, std::string_view head);
+bool IsLdif(std::string_view name, std::string_view head);
+bool IsFlatOdf(std::string_view name, std::string_view head);
+bool IsHtml(std::string_view name, std::string_view head);
 
 } // namespace ravelin::documents

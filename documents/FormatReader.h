@@ -1,7 +1,8 @@
 #pragma once
 
 // The one interface of the format readers. DocumentReader tells a document's kind by its
-// first bytes and hands it to the reader of that format, which gives the document's text
+// first bytes (the signatures in Formats.cpp) and hands it to the reader of that format
+// (FormatTable.h), which gives the document's text
 // back to DocumentReader (scanText), and each document it holds (an archive's member, a
 // mail's attachment) to DocumentReader::read.
 //
@@ -33,15 +34,6 @@ struct Document {
 // stays in `out`.
 using FormatReader = void (*)(DocumentReader& reader, UnitResult& out, const Document& document);
 
-enum class Format { Archive, Mail, Rtf, Pdf, Ole2 };
-inline constexpr const char* kFormatNames[] = {"archives", "mail", "rtf", "pdf", "ole2"};
-
-// Whether this build reads the format; the documents of one it does not read are
-// read as bytes.
-bool FormatSupported(Format format);
-// The format's reader, loaded on first need; a ReadError says why there is none.
-FormatReader ReaderOf(Format format);
-
 // The readers, a file each. Compressed files and archives (office documents among them,
 // as one document of their XML text):
 void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& document);
@@ -61,25 +53,14 @@ void ReadOle2(DocumentReader& reader, UnitResult& out, const Document& document)
 // Text in UTF-16 with its byte-order mark; needs no library, so it is always linked in.
 void ReadUtf16(DocumentReader& reader, UnitResult& out, const Document& document);
 
-// Address books, web pages and flat OpenDocument files, their text decoded; Apple Mail's
-// .emlx, its message read as mail. They need no library (.emlx: the mail module's).
+// Address books, web pages and flat OpenDocument files, their text decoded
+// (TextFormats.cpp); they need no library. Apple Mail's .emlx goes to the mail module.
 void ReadVcard(DocumentReader& reader, UnitResult& out, const Document& document);
 void ReadLdif(DocumentReader& reader, UnitResult& out, const Document& document);
 void ReadHtml(DocumentReader& reader, UnitResult& out, const Document& document);
 void ReadFlatOdf(DocumentReader& reader, UnitResult& out, const Document& document);
-void ReadEmlx(DocumentReader& reader, UnitResult& out, const Document& document);
 // The length of an .emlx file's first line, the message's byte count (in `count`); 0
 // when the head starts with none.
 std::size_t EmlxCountLine(std::string_view head, std::uint64_t* count = nullptr);
-
-// What a module hands the tool: its reader, and the build it was made by, since its calls
-// and classes must match the tool's to the byte.
-struct FormatModule {
-    const char* build;
-    Format format;
-    FormatReader reader;
-};
-// Each module's one exported function.
-inline constexpr char kFormatModuleEntry[] = "ravelin_extract_format_module";
 
 } // namespace ravelin::documents
