@@ -29,7 +29,7 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> marks_;
 };
 
-// A decoding step over a whole line: `out` and `map` are written from empty.
+// A decoding step over a whole line: its text and where its bytes came from.
 struct Decoded {
     std::string text;
     OffsetMap map;
@@ -89,9 +89,9 @@ private:
     bool inLongLine_ = false;
 };
 
-// Decoders: each appends to `out`, marking `map` with positions relative to where `out`
-// stood when called and to `in`'s start. `rawBase`/`outBase`: where `in` and `out`
-// begin in the line's coordinates.
+// Where a decoder writes: it appends to `out` (which may already hold the line's text
+// before `in`, copied as it stands) and marks `map` at each escape with the raw position
+// (`in`'s offset plus `rawBase`, where `in` begins in the line) and the position in `out`.
 struct Cursor {
     std::string& out;
     OffsetMap& map;
