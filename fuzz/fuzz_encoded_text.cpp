@@ -32,8 +32,11 @@ void decoders(std::string_view in, std::uint8_t which) {
         DecodeQuotedPrintable(in, to);
         break;
     case 1:
-        if (!DecodeBase64(in, to) && !out.empty())
-            std::abort(); // a value that is not base64 leaves nothing behind
+        if (!DecodeBase64(in, to)) {
+            if (!out.empty())
+                std::abort(); // a value that is not base64 leaves nothing behind
+            return;
+        }
         break;
     case 2:
         if (!ToUtf8(in, which & 8 ? "windows-1251" : "koi8-r", to))

@@ -669,7 +669,7 @@ TEST_F(Documents, DecodedTextLosesNothingOfTheBytes) {
 <text:p>flat<text:span>@odf.example</text:span></text:p><text:p>second@para.org</text:p></office:text></office:body></office:document>)";
     const QByteArray message =
         "From: a@mail.example\nSubject: s\nDate: Mon, 1 Jan 2024 00:00:00 +0000\n\nbody@mail.example\n";
-    const QByteArray longLine = QByteArray((1 << 20) + 10, 'x') + " c&#64;long.example d@long.example\n";
+    const QByteArray longLine = QByteArray(3 << 20, 'x') + " c&#64;long.example d@long.example\n";
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -713,10 +713,11 @@ TEST_F(Documents, DecodedTextLosesNothingOfTheBytes) {
         {"cut.fodt", flatOdf.left(flatOdf.indexOf("second")), "flat@odf.example\n", 2, ": damaged XML: "},
         // A byte count past the end: the message as far as it goes.
         {"long.emlx", "99999\n" + message, "a@mail.example\nbody@mail.example\n", 0, nullptr},
-        // One short of the message: what is left over is read as the property list's text.
+        // Short of the message: the message as far as the count goes (and said to be cut),
+        // what is left over read as the property list's text.
         {"short.emlx",
          QByteArray::number(message.size() - 19) + "\n" + message + "<plist>p@list.example</plist>\n",
-         "a@mail.example\nbody@mail.example\np@list.example\n", 0, nullptr},
+         "a@mail.example\nbody@mail.example\np@list.example\n", 0, ": broken MIME: the message is cut short"},
     };
     for (const Case& c : cases) {
         const QString path = file(c.name, c.bytes);
