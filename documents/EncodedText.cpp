@@ -387,7 +387,6 @@ bool DecodeBase64(std::string_view in, Cursor to) {
 
 bool ToUtf8(std::string_view in, std::string_view charset, Cursor to) {
     const std::array<char16_t, 128>* table = nullptr;
-    bool latin1 = false;
     bool windows1252 = false;
     if (charset.empty() || equalNoCase(charset, "utf-8") || equalNoCase(charset, "utf8") ||
         equalNoCase(charset, "us-ascii") || equalNoCase(charset, "ascii")) {
@@ -400,7 +399,7 @@ bool ToUtf8(std::string_view in, std::string_view charset, Cursor to) {
         table = &kKoi8R;
     else if (equalNoCase(charset, "iso-8859-1") || equalNoCase(charset, "latin1") ||
              equalNoCase(charset, "iso8859-1"))
-        latin1 = true;
+        table = nullptr; // its upper half is the first 256 code points
     else if (equalNoCase(charset, "windows-1252") || equalNoCase(charset, "cp1252"))
         windows1252 = true;
     else
@@ -417,7 +416,6 @@ bool ToUtf8(std::string_view in, std::string_view charset, Cursor to) {
             c = (*table)[b - 0x80];
         else if (windows1252 && b < 0xA0)
             c = kWindows1252[b - 0x80];
-        (void)latin1;
         AppendUtf8(c ? c : 0xFFFD, to.out);
         escaped(to, i, i + 1, at);
     }
