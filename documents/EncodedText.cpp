@@ -501,15 +501,24 @@ void DecodeUrlEscapes(std::string_view in, Cursor to) {
 std::size_t NextAtSource(std::string_view text, std::size_t from) {
     for (;;) {
 #ifdef __SSE2__
+        // "@", or "&" before "#" or "c", or "%" before "4": the next byte is looked at
+        // too, so that the many "&lt;" and "&amp;" of a page do not stop the search.
         const __m128i at = _mm_set1_epi8('@');
         const __m128i amp = _mm_set1_epi8('&');
         const __m128i percent = _mm_set1_epi8('%');
-        while (from + 16 <= text.size()) {
+        const __m128i hash = _mm_set1_epi8('#');
+        const __m128i c = _mm_set1_epi8('c');
+        const __m128i four = _mm_set1_epi8('4');
+        while (from + 17 <= text.size()) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-            const int hits = _mm_movemask_epi8(_mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(v, at), _mm_cmpeq_epi8(v, amp)), _mm_cmpeq_epi8(v, percent)));
-            if (hits) {
-                from += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + 1));
+            const __m128i hits = _mm_or_si128(
+                _mm_cmpeq_epi8(v, at),
+                _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, amp),
+                                           _mm_or_si128(_mm_cmpeq_epi8(w, hash), _mm_cmpeq_epi8(w, c))),
+                             _mm_and_si128(_mm_cmpeq_epi8(v, percent), _mm_cmpeq_epi8(w, four))));
+            if (const int mask = _mm_movemask_epi8(hits)) {
+                from += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
                 break;
             }
             from += 16;
@@ -528,16 +537,20 @@ std::size_t NextAtSource(std::string_view text, std::size_t from) {
 }
 
 bool HasTellingEscape(std::string_view line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != '&' && line[i] != '%')
-            continue;
-        if (line[i] == '%') {
-            if (i + 2 < line.size() && hexValue(line[i + 1]) >= 0 && hexValue(line[i + 2]) >= 0)
+    for (std::size_t i = line.find('%'); i != std::string_view::npos; i = line.find('%', i + 1))
+        if (i + 2 < line.size() && hexValue(line[i + 1]) >= 0 && hexValue(line[i + 2]) >= 0)
+            return true;
+    for (std::size_t i = line.find('&'); i != std::string_view::npos; i = line.find('&', i + 1)) {
+        const std::string_view at = line.substr(i, 40);
+        // Of the named ones only these stand for what an address may hold.
+        if (i + 1 < line.size() && line[i + 1] != '#') {
+            if (at.starts_with("&commat;") || at.starts_with("&period;") || at.starts_with("&lowbar;") ||
+                at.starts_with("&percnt;"))
                 return true;
             continue;
         }
         char32_t c = 0;
-        const std::size_t n = reference(line.substr(i, 40), c);
+        const std::size_t n = reference(at, c);
         if (n == 0)
             continue;
         const bool addressChar = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

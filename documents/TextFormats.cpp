@@ -315,6 +315,9 @@ void ReadHtml(DocumentReader& reader, UnitResult& out, const Document& document)
             feed.plain(run);
             continue;
         }
+        // What is read as it stands goes over in one piece up to the next decoded line:
+        // each piece handed over costs the scanner a look at the clock.
+        std::size_t plainFrom = 0;
         std::size_t done = 0;
         for (std::size_t at = NextAtSource(run, 0); at != std::string_view::npos;
              at = NextAtSource(run, done)) {
@@ -323,18 +326,14 @@ void ReadHtml(DocumentReader& reader, UnitResult& out, const Document& document)
             const std::size_t begin = before == std::string_view::npos ? 0 : before + 1;
             const std::size_t nl = run.find('\n', at);
             const std::size_t end = nl == std::string_view::npos ? run.size() : nl + 1;
-            feed.plain(run.substr(done, begin - done));
             done = end;
             const std::string_view line = run.substr(begin, end - begin);
             const std::string_view raw = line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
-            if (!HasTellingEscape(raw)) {
-                feed.plain(line);
+            if (!HasTellingEscape(raw))
                 continue;
-            }
-            const bool amp = raw.find('&') != std::string_view::npos;
             maps.clear();
             std::string_view decoded = raw;
-            if (amp) {
+            if (raw.find('&') != std::string_view::npos) {
                 references.text.clear();
                 references.map.clear();
                 DecodeHtmlReferences(raw, {references.text, references.map, 0});
@@ -348,12 +347,13 @@ void ReadHtml(DocumentReader& reader, UnitResult& out, const Document& document)
                 decoded = links.text;
                 maps.push_back(&links.map);
             }
-            if (!line.ends_with('\n') && decoded == raw)
-                feed.plain(line); // the document's last line, as it ends
-            else
-                feed.decoded(raw, decoded, maps);
+            if (decoded == raw)
+                continue; // the line as it stands
+            feed.plain(run.substr(plainFrom, begin - plainFrom));
+            feed.decoded(raw, decoded, maps);
+            plainFrom = end;
         }
-        feed.plain(run.substr(done));
+        feed.plain(run.substr(plainFrom));
     }
     feed.flush();
 }
