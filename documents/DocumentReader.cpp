@@ -1,6 +1,7 @@
 #include "DocumentReader.h"
 
 #include "CpuClock.h"
+#include "EncodedText.h"
 #include "FileAccess.h"
 #include "FormatReader.h"
 
@@ -198,16 +199,16 @@ DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
         return DocumentKind::Ole2;
     if (head.size() >= 262 && head.substr(257, 5) == "ustar")
         return DocumentKind::Tar;
-    if (head.starts_with("\xff\xfe"sv))
-        return DocumentKind::Utf16LE;
-    if (head.starts_with("\xfe\xff"sv))
-        return DocumentKind::Utf16BE;
+    if (const std::optional<DocumentKind> encoded = ClassifyEncodedText(head))
+        return *encoded;
     if (head.starts_with("{\\rtf"sv)) // as the program's RTF reader tells RTF
         return DocumentKind::Rtf;
     if (looksLikeMailbox(head))
         return DocumentKind::Mailbox;
     if (looksLikeMail(name, head))
         return DocumentKind::Mail;
+    if (LooksBinary(head))
+        return DocumentKind::Binary;
     return DocumentKind::Plain;
 }
 
@@ -379,7 +380,12 @@ void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSou
         break;
     case DocumentKind::Utf16LE:
     case DocumentKind::Utf16BE:
+    case DocumentKind::Utf32LE:
+    case DocumentKind::Utf32BE:
         ReadUtf16(*this, out, document);
+        break;
+    case DocumentKind::Binary:
+        ReadBinary(*this, out, document);
         break;
     case DocumentKind::Rtf:
         ReaderOf(Format::Rtf)(*this, out, document);
