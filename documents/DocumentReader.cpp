@@ -41,9 +41,9 @@ bool endsWithNoCase(std::string_view s, std::string_view suffix) {
 }
 
 bool isOfficeName(std::string_view name) {
-    static constexpr std::array<std::string_view, 12> kExtensions = {".docx", ".docm", ".dotx", ".xlsx",
-                                                                     ".xlsm", ".pptx", ".pptm", ".odt",
-                                                                     ".ods",  ".odp",  ".ott",  ".odg"};
+    static constexpr std::array<std::string_view, 13> kExtensions = {
+        ".docx", ".docm", ".dotx", ".xlsx", ".xlsm", ".xlsb", ".pptx",
+        ".pptm", ".odt",  ".ods",  ".odp",  ".ott",  ".odg"};
     return std::any_of(kExtensions.begin(), kExtensions.end(),
                        [&](std::string_view e) { return endsWithNoCase(name, e); });
 }
