@@ -31,12 +31,28 @@ std::string encoded(std::string_view address, std::size_t unit, bool big) {
     return out;
 }
 
-void readAs(std::string_view bytes, DocumentKind kind) {
-    AddressScanner scanner(4096, true);
+// Gives its bytes a few at a time, so that runs, units and marks are cut between reads.
+class ChoppySource : public ByteSource {
+public:
+    ChoppySource(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
+    std::size_t read(char* to, std::size_t n) override {
+        n = std::min({n, step_, bytes_.size()});
+        std::copy_n(bytes_.data(), n, to);
+        bytes_.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t step_;
+};
+
+void readAs(std::string_view bytes, DocumentKind kind, std::size_t step) {
+    AddressScanner scanner(64, true); // small blocks: text kept across them, offsets mapped in pieces
     DocumentReader reader(scanner, ReadLimits{});
     UnitResult out;
     const std::string name = "d";
-    MemorySource source(bytes);
+    ChoppySource source(bytes, step);
     const Document document{name, {}, source, kind, 0};
     if (kind == DocumentKind::Binary)
         ReadBinary(reader, out, document);
@@ -136,11 +152,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ClassifyEncodedText(bytes);
     for (const DocumentKind kind : {DocumentKind::Utf16LE, DocumentKind::Utf16BE, DocumentKind::Utf32LE,
                                     DocumentKind::Utf32BE, DocumentKind::Binary})
-        readAs(bytes, kind);
+        readAs(bytes, kind, data[0] % 13 + 1);
     for (const bool withBytes : {false, true}) {
         const Runs whole = runsOf(bytes, bytes.size(), withBytes);
         const Runs cutRuns = runsOf(bytes, cut, withBytes);
-        if (whole.text != cutRuns.text || whole.marks != cutRuns.marks)
+        // With the bytes, a run cut before it is long enough to count keeps the bytes read
+        // before the cut: other text, the same addresses.
+        if (withBytes ? addresses(whole.text) != addresses(cutRuns.text)
+                      : whole.text != cutRuns.text || whole.marks != cutRuns.marks)
             std::abort();
         if (!withBytes && addresses(whole.text) != addresses(referenceRuns(bytes)))
             std::abort();
