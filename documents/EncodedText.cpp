@@ -3,6 +3,8 @@
 #include "FormatReader.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace ravelin::documents {
 namespace {
@@ -72,6 +74,23 @@ bool printable(int c) {
     return c == '\t' || (c >= 0x20 && c <= 0x7E);
 }
 
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+
+// The high bit of each byte of `w` that is zero.
+std::uint64_t zeroBytes(std::uint64_t w) {
+    return ~(((w & kLow7) + kLow7) | w | kLow7);
+}
+
+// The high bit of each byte of `w` that printable() takes (in the machine's byte order,
+// lowest address lowest: little-endian only, as every machine the tool is built for).
+std::uint64_t printableBytes(std::uint64_t w) {
+    const std::uint64_t low = w & kLow7;
+    const std::uint64_t atLeastSpace = (low + 0x6060606060606060ULL) & kHigh;
+    const std::uint64_t del = (low + 0x0101010101010101ULL) & kHigh;
+    return (atLeastSpace & ~del & ~w & kHigh) | zeroBytes(w ^ 0x0909090909090909ULL);
+}
+
 } // namespace
 
 std::optional<DocumentKind> ClassifyEncodedText(std::string_view head) {
@@ -101,27 +120,51 @@ std::optional<DocumentKind> ClassifyEncodedText(std::string_view head) {
 void Utf16Runs::feed(std::string_view bytes, std::string& text, std::vector<Mark>& marks) {
     pieceStart_ = offset_;
     piece_ = bytes;
-    for (std::size_t k = 0; k < bytes.size(); ++k) {
-        const int b = static_cast<unsigned char>(bytes[k]);
-        const std::uint64_t pos = offset_ + k;
-        if (inRun_) {
-            if (((pos - runStart_) & 1) == 0) {
-                low_ = b;
-                continue;
+    const char* const p = bytes.data();
+    const std::size_t n = bytes.size();
+    auto byte = [&](std::size_t k) { return static_cast<int>(static_cast<unsigned char>(p[k])); };
+    for (std::size_t k = 0; k < n;) {
+        if (!inRun_) {
+            // Outside a run only a zero byte after a printable one begins one: eight bytes
+            // at a time, those without one are passed over.
+            std::size_t at = n;
+            for (; k + 8 <= n; k += 8) {
+                std::uint64_t w = 0;
+                std::memcpy(&w, p + k, 8);
+                std::uint64_t found = zeroBytes(w) & (printableBytes(w) << 8);
+                if (p[k] == 0 && printable(k > 0 ? byte(k - 1) : prev_))
+                    found |= 0x80;
+                if (found) {
+                    at = k + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+                    break;
+                }
             }
-            if (b == 0 && printable(low_)) {
-                takeChar(static_cast<char>(low_), text, marks);
-                continue;
+            for (; at == n && k < n; ++k)
+                if (p[k] == 0 && printable(k > 0 ? byte(k - 1) : prev_))
+                    at = k;
+            if (at == n) {
+                prev_ = byte(n - 1);
+                break;
             }
-            endRun(pos - 1, text, marks); // the unit there is no character of a run
-            prev_ = b;
+            const int before = at > 0 ? byte(at - 1) : prev_;
+            k = at + 1;
+            inRun_ = true;
+            runStart_ = offset_ + at - 1;
+            takeChar(static_cast<char>(before), text, marks);
             continue;
         }
-        if (b == 0 && printable(prev_)) {
-            inRun_ = true;
-            runStart_ = pos - 1;
-            takeChar(static_cast<char>(prev_), text, marks);
+        const int b = byte(k);
+        const std::uint64_t pos = offset_ + k;
+        ++k;
+        if (((pos - runStart_) & 1) == 0) {
+            low_ = b;
+            continue;
         }
+        if (b == 0 && printable(low_)) {
+            takeChar(static_cast<char>(low_), text, marks);
+            continue;
+        }
+        endRun(pos - 1, text, marks); // the unit there is no character of a run
         prev_ = b;
     }
     offset_ += bytes.size();
