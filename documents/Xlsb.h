@@ -12,9 +12,10 @@ namespace ravelin::documents {
 // strings, cells' own strings and formulas' results, comments and their authors,
 // hyperlinks, sheet names) are decoded whole, each on a line of its own; every other
 // record, and what a known one holds beyond its strings, gives its UTF-16LE runs
-// (Utf16Runs), so that text in a record this reader does not know is not lost.
-// Records that no longer make sense (a damaged part) end the reading of records: the
-// rest of the part is read for its UTF-16LE runs too.
+// (Utf16Runs), so that text in a record this reader does not know is not lost; so does a
+// known record whose strings do not fit it (a writer that lays it out otherwise). A record
+// header that cannot be one, or a part cut short, is damage: the rest of the part is read
+// for its UTF-16LE runs, and finish() says what was wrong.
 class XlsbText {
 public:
     explicit XlsbText(std::function<void(std::string_view)> sink);
