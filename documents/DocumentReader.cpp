@@ -1,7 +1,7 @@
 #include "DocumentReader.h"
 
 #include "CpuClock.h"
-#include "EncodedText.h"
+#include "EscapedText.h"
 #include "FileAccess.h"
 #include "FormatTable.h"
 

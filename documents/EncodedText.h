@@ -1,136 +1,85 @@
 #pragma once
 
-// Text formats that fold or encode their text (vCard, LDIF, HTML): the decoders they
-// share, and how a decoded line is handed to the scanner without losing what the
-// bytes as they stand would have given.
+// Text whose bytes are not its characters one for one: UTF-16 and UTF-32 (with or without a
+// byte-order mark), and the UTF-16LE strings inside binary files and records. Needs no
+// library.
 
+#include "AddressScanner.h"
 #include "DocumentReader.h"
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace ravelin::documents {
 
-// Where the bytes of a text went once it was decoded: from each mark on, raw bytes map
-// one to one onto decoded ones, up to the decoded position of the next mark (the bytes
-// of an escape all map onto what it decoded to). Before the first mark, text is as it
-// was.
-class OffsetMap {
-public:
-    void mark(std::size_t raw, std::size_t decoded) { marks_.emplace_back(raw, decoded); }
-    std::size_t operator()(std::size_t raw) const;
-    void clear() { marks_.clear(); }
+// UTF-16 or UTF-32 text, LE or BE, by its byte-order mark or, without one, by where its
+// zero bytes stand: every unit of the head a character of text (no control characters
+// but blanks and line breaks, no lone surrogates), a sixteenth or more of them
+// ASCII or Latin-1 (their high bytes zero), and nine in ten of them in Latin-1 or in at
+// most two other blocks of 256 characters, as a text of one alphabet is. Nothing for
+// bytes without a zero (UTF-8 and 8-bit text never have one).
+std::optional<DocumentKind> ClassifyEncodedText(std::string_view head);
 
-private:
-    std::vector<std::pair<std::size_t, std::size_t>> marks_;
-};
+// A head with a zero byte that is no encoded text: a binary file, whose text is its runs
+// of ASCII and of UTF-16LE characters.
+inline bool LooksBinary(std::string_view head) {
+    return head.find('\0') != std::string_view::npos;
+}
 
-// A decoding step over a whole line: its text and where its bytes came from.
-struct Decoded {
-    std::string text;
-    OffsetMap map;
-};
-
-// Hands a document's lines to its text, each either as it stands or decoded.
+// The runs of five or more printable ASCII characters (and tabs) in UTF-16LE, at either
+// alignment, in bytes read piece by piece, decoded to UTF-8: what `strings -e l` sees,
+// less runs too short to hold an address. Each run is text of its own, between zero bytes
+// (`withBytes`) or on a line of its own.
 //
-// A decoded line is the truer reading, but a decoder can be wrong about text that only
-// looks encoded, so the bytes as they stand are scanned too: an address found in them
-// is left out only where the decoded text holds an address over the same bytes (the
-// half of an address that a fold cut off, "doe@example.com" of "john&#46;doe@...",
-// "nc@x.org" of an escaped line break "\nc@x.org"); every other goes on a line of its
-// own after the decoded line. So a decoder only ever adds addresses, and one found
-// both ways is reported once.
-class LineFeed {
+// With `withBytes` the bytes themselves are text as well, as a plain reading sees them,
+// with each run's text after its first byte (that byte may end an ASCII run) in place of
+// its other bytes (single characters between zeros, which hold no address): nothing is
+// found twice, and nothing the plain reading finds is lost. Marks then say where each
+// stretch of the text stands in the bytes.
+class Utf16Runs {
 public:
-    explicit LineFeed(DocumentText& text) : text_(text) {}
-    ~LineFeed() = default;
-    LineFeed(const LineFeed&) = delete;
-    LineFeed& operator=(const LineFeed&) = delete;
-    // Bytes as they stand (any number of lines, or a piece of one).
-    void plain(std::string_view raw);
-    // One line (without its line end) and its decoded text, whose offsets `maps` give,
-    // one decoding step after another.
-    void decoded(std::string_view raw, std::string_view text, const std::vector<const OffsetMap*>& maps);
-    // Hands over what waits.
-    void flush();
+    struct Mark {
+        std::size_t text; // where in the text handed out by one call the stretch begins
+        std::uint64_t at; // its first byte
+        AddressScanner::Units units;
+    };
+
+    explicit Utf16Runs(bool withBytes) : withBytes_(withBytes) {}
+    // The next bytes; their text is appended to `text`, and with `withBytes`, the marks of
+    // the stretches that begin in it to `marks`.
+    void feed(std::string_view bytes, std::string& text, std::vector<Mark>& marks);
+    // The end of the bytes: a run they end in is ended.
+    void finish(std::string& text, std::vector<Mark>& marks);
+
+    static constexpr std::size_t kMinRun = 5; // "a@b.c"
 
 private:
-    DocumentText& text_;
-    std::string pending_;
+    void startRun(std::uint64_t at, char first);
+    void takeChar(char c, std::string& text, std::vector<Mark>& marks);
+    void endRun(std::uint64_t end, std::string& text, std::vector<Mark>& marks);
+    void rawTo(std::uint64_t to, std::string& text);
+
+    bool withBytes_;
+    std::uint64_t offset_ = 0; // bytes fed before the piece being read
+    // The run being read: where it began, its characters while fewer than kMinRun
+    // (once that many, they are handed out as they come).
+    bool inRun_ = false;
+    bool emitted_ = false;
+    std::uint64_t runStart_ = 0;
+    std::uint64_t runLength_ = 0;
+    std::string start_;
+    int low_ = -1;  // the low byte of a unit whose high byte is still to come
+    int prev_ = -1; // outside a run: the byte before, which may begin a unit
+    // With `withBytes`: the first byte not handed out yet, as such or as a run's text;
+    // the piece being read and where it begins; the byte before it, when a run ended there.
+    std::uint64_t rawFrom_ = 0;
+    std::uint64_t pieceStart_ = 0;
+    std::string_view piece_;
+    int carry_ = 0;
 };
-
-// The lines of a document, in runs of whole lines as they are read. A line longer
-// than kMaxLine comes in pieces marked not whole, to be read as they stand.
-class LineRuns {
-public:
-    static constexpr std::size_t kMaxLine = std::size_t{1} << 20;
-    static constexpr std::size_t kStep = std::size_t{1} << 17;
-    static constexpr std::size_t kFirstStep = std::size_t{60} << 10;
-    LineRuns(std::string_view head, ByteSource& rest);
-    // The next run, each of its lines with its "\n" (the last of the document may have
-    // none); empty at the end. `whole`: false for a piece of a long line.
-    std::string_view next(bool& whole);
-
-private:
-    bool fill();
-    std::string_view buffer() const { return {data_.get(), size_}; }
-    ByteSource& rest_;
-    std::string_view head_;
-    // Not a string: its room is not cleared before each read.
-    std::unique_ptr<char[]> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-    std::size_t taken_ = 0;
-    bool end_ = false;
-    bool inLongLine_ = false;
-};
-
-// Where a decoder writes: it appends to `out` (which may already hold the line's text
-// before `in`, copied as it stands) and marks `map` at each escape with the raw position
-// (`in`'s offset plus `rawBase`, where `in` begins in the line) and the position in `out`.
-struct Cursor {
-    std::string& out;
-    OffsetMap& map;
-    std::size_t rawBase;
-};
-
-// Quoted-printable ("=40", "=" at a line end a soft break); a "=" that begins no
-// escape stays as it is.
-void DecodeQuotedPrintable(std::string_view in, Cursor to);
-// Base64, whitespace ignored, padding optional; false (and `to.out` as it was) when
-// `in` holds anything else.
-bool DecodeBase64(std::string_view in, Cursor to);
-// Bytes in the named charset to UTF-8: UTF-8 and US-ASCII as they are; windows-1251,
-// KOI8-R, ISO-8859-1 and windows-1252 through tables; false for any other.
-bool ToUtf8(std::string_view in, std::string_view charset, Cursor to);
-// HTML's character references: decimal, hexadecimal and the named ones that a mail
-// address or a link may be written with.
-void DecodeHtmlReferences(std::string_view in, Cursor to);
-// Percent-escapes inside "mailto:" links and href values.
-void DecodeUrlEscapes(std::string_view in, Cursor to);
-
-// Where, at or after `from`, decoding a page may give an "@": an "@" as it stands, a
-// numeric reference, "&commat;", "%40"; npos for nowhere.
-std::size_t NextAtSource(std::string_view html, std::size_t from);
-// Whether a line holds a reference or an escape that can change an address: one that
-// stands for a character an address may hold (or "%", which may begin an escape), a
-// numeric one not closed by ";", whose digits would run on into what follows, or a
-// percent-escape. Any other ("&lt;", "&#8212;") only stands where the bytes as they are
-// already break every address, so that decoding it changes none.
-bool HasTellingEscape(std::string_view line);
-// Whether decoding the page's references and escapes could change its addresses: a line
-// holds both a place that may give an "@" and a telling escape.
-bool HtmlNeedsDecoding(std::string_view html);
-
-// Signatures (Formats.cpp): by the first bytes, after a byte-order mark and blank lines,
-// or the name. A flat OpenDocument file is XML, so it is asked before HTML.
-bool IsVcard(std::string_view name, std::string_view head);
-bool IsLdif(std::string_view name, std::string_view head);
-bool IsFlatOdf(std::string_view name, std::string_view head);
-bool IsHtml(std::string_view name, std::string_view head);
 
 } // namespace ravelin::documents

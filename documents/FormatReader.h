@@ -50,8 +50,10 @@ void ReadPdf(DocumentReader& reader, UnitResult& out, const Document& document);
 // (their attachments as documents of their own), and the text in the streams of any other.
 void ReadOle2(DocumentReader& reader, UnitResult& out, const Document& document);
 
-// Text in UTF-16 with its byte-order mark; needs no library, so it is always linked in.
+// Text in UTF-16 or UTF-32; needs no library, so it is always linked in.
 void ReadUtf16(DocumentReader& reader, UnitResult& out, const Document& document);
+// A binary file: its bytes as text, and its UTF-16LE strings (EncodedText.h).
+void ReadBinary(DocumentReader& reader, UnitResult& out, const Document& document);
 
 // Address books, web pages and flat OpenDocument files, their text decoded
 // (TextFormats.cpp); they need no library. Apple Mail's .emlx goes to the mail module.

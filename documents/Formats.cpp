@@ -2,6 +2,7 @@
 #include "FormatTable.h"
 
 #include "EncodedText.h"
+#include "EscapedText.h"
 
 #include <algorithm>
 #include <array>
@@ -25,9 +26,9 @@ bool endsWithNoCase(std::string_view s, std::string_view suffix) {
 }
 
 bool isOfficeName(std::string_view name) {
-    static constexpr std::array<std::string_view, 12> kExtensions = {".docx", ".docm", ".dotx", ".xlsx",
-                                                                     ".xlsm", ".pptx", ".pptm", ".odt",
-                                                                     ".ods",  ".odp",  ".ott",  ".odg"};
+    static constexpr std::array<std::string_view, 13> kExtensions = {
+        ".docx", ".docm", ".dotx", ".xlsx", ".xlsm", ".xlsb", ".pptx",
+        ".pptm", ".odt",  ".ods",  ".odp",  ".ott",  ".odg"};
     return std::any_of(kExtensions.begin(), kExtensions.end(),
                        [&](std::string_view e) { return endsWithNoCase(name, e); });
 }
@@ -101,6 +102,15 @@ bool mailbox(std::string_view, std::string_view head) {
     return looksLikeMailbox(head);
 }
 
+// Text in UTF-16 or UTF-32 as EncodedText.h tells it, with or without its byte-order mark.
+template <DocumentKind kind> bool encodedText(std::string_view, std::string_view head) {
+    return ClassifyEncodedText(head) == kind;
+}
+
+bool binary(std::string_view, std::string_view head) {
+    return LooksBinary(head);
+}
+
 // Apple Mail's .emlx: a line with the message's byte count, then the message.
 bool emlx(std::string_view name, std::string_view head) {
     const std::size_t count = EmlxCountLine(head);
@@ -133,13 +143,23 @@ constexpr Signature kSignatures[] = {
     {"PDF", DocumentKind::Pdf, 0, "%PDF-"sv},
     {"OLE2", DocumentKind::Ole2, 0, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv},
     {"tar", DocumentKind::Tar, 257, "ustar"sv},
+    // (A UTF-32LE mark begins like a UTF-16LE one: the text after it tells.)
+    {"UTF-32LE", DocumentKind::Utf32LE, 0, "\xff\xfe\0\0"sv, encodedText<DocumentKind::Utf32LE>},
+    {"UTF-32BE", DocumentKind::Utf32BE, 0, "\0\0\xfe\xff"sv},
     {"UTF-16LE", DocumentKind::Utf16LE, 0, "\xff\xfe"sv},
     {"UTF-16BE", DocumentKind::Utf16BE, 0, "\xfe\xff"sv},
     {"RTF", DocumentKind::Rtf, 0, "{\\rtf"sv}, // as the program's RTF reader tells RTF
     {"mbox", DocumentKind::Mailbox, 0, "From "sv, mailbox},
     {"mail", DocumentKind::Mail, 0, ""sv, looksLikeMail},
+    // Without a mark, by where the zero bytes of the head stand; what has zeros and is no
+    // such text is a binary file.
+    {"UTF-32LE without a mark", DocumentKind::Utf32LE, 0, ""sv, encodedText<DocumentKind::Utf32LE>},
+    {"UTF-32BE without a mark", DocumentKind::Utf32BE, 0, ""sv, encodedText<DocumentKind::Utf32BE>},
+    {"UTF-16LE without a mark", DocumentKind::Utf16LE, 0, ""sv, encodedText<DocumentKind::Utf16LE>},
+    {"UTF-16BE without a mark", DocumentKind::Utf16BE, 0, ""sv, encodedText<DocumentKind::Utf16BE>},
+    {"binary", DocumentKind::Binary, 0, ""sv, binary},
     {"emlx", DocumentKind::Emlx, 0, ""sv, emlx},
-    // Text whose bytes fold or encode it (EncodedText.h).
+    // Text whose bytes fold or escape it (EscapedText.h).
     {"vCard", DocumentKind::Vcard, 0, ""sv, IsVcard},
     {"LDIF", DocumentKind::Ldif, 0, ""sv, IsLdif},
     {"flat OpenDocument", DocumentKind::FlatOdf, 0, ""sv, IsFlatOdf},
@@ -150,13 +170,17 @@ constexpr Signature kSignatures[] = {
 constexpr FormatInfo kFormats[] = {
     {DocumentKind::Plain, Module::None, nullptr, nullptr, nullptr},
     {DocumentKind::Rtf, Module::Rtf, nullptr, nullptr, "RTF"},
-    {DocumentKind::Utf16LE, Module::None, &ReadUtf16, nullptr, "UTF-16 text with a byte-order mark"},
+    {DocumentKind::Utf16LE, Module::None, &ReadUtf16, nullptr,
+     "UTF-16 and UTF-32 text (with a byte-order mark or without)"},
     {DocumentKind::Utf16BE, Module::None, &ReadUtf16, nullptr, nullptr},
+    {DocumentKind::Utf32LE, Module::None, &ReadUtf16, nullptr, nullptr},
+    {DocumentKind::Utf32BE, Module::None, &ReadUtf16, nullptr, nullptr},
+    {DocumentKind::Binary, Module::None, &ReadBinary, nullptr, "binary files (their UTF-16LE strings too)"},
     {DocumentKind::Compressed, Module::Archive, nullptr, "archives", "gzip, bzip2, xz and zstd files"},
     {DocumentKind::Zip, Module::Archive, nullptr, "archives", "zip and tar archives"},
     {DocumentKind::Tar, Module::Archive, nullptr, "archives", nullptr},
     {DocumentKind::Office, Module::Archive, nullptr, "archives",
-     ".docx/.xlsx/.pptx and .odt/.ods/.odp documents"},
+     ".docx/.xlsx/.xlsb/.pptx and .odt/.ods/.odp documents"},
     {DocumentKind::Mail, Module::Mail, nullptr, "attachments", "mail files (.eml)"},
     {DocumentKind::Mailbox, Module::Mail, nullptr, "attachments", "mbox mailboxes"},
     {DocumentKind::Emlx, Module::Mail, nullptr, "attachments", "Apple Mail messages (.emlx)"},

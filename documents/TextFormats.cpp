@@ -2,7 +2,7 @@
 // (folded lines, quoted-printable and base64 values, charsets), HTML (character
 // references, percent-escaped links) and flat OpenDocument files (the text of their XML,
 // as the zipped ones are read). None needs a library.
-#include "EncodedText.h"
+#include "EscapedText.h"
 #include "FormatReader.h"
 #include "OfficeXml.h"
 

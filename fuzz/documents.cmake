@@ -6,10 +6,10 @@ if(TARGET ravelin_documents)
     ${PROJECT_SOURCE_DIR}/tests/documents/OfficeXmlReference.cpp LIBS ravelin_documents Qt6::Core)
   target_include_directories(fuzz_office_xml PRIVATE ${PROJECT_SOURCE_DIR}/tests/documents)
   # vCard, LDIF, HTML, flat OpenDocument and .emlx, and the decoders they share.
-  ravelin_add_fuzzer(fuzz_encoded_text SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_encoded_text.cpp
+  ravelin_add_fuzzer(fuzz_escaped_text SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_escaped_text.cpp
     LIBS ravelin_documents)
   if(TARGET ravelin_gmime)
-    target_link_libraries(fuzz_encoded_text PRIVATE ravelin_gmime)
+    target_link_libraries(fuzz_escaped_text PRIVATE ravelin_gmime)
   endif()
   if(TARGET ravelin_libarchive)
     ravelin_add_fuzzer(fuzz_archive SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_archive.cpp LIBS ravelin_documents)
@@ -23,4 +23,8 @@ if(TARGET ravelin_documents)
   if(TARGET ravelin_gsf)
     ravelin_add_fuzzer(fuzz_ole2 SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_ole2.cpp LIBS ravelin_documents)
   endif()
+endif()
+# The readers of UTF-16, UTF-32 and binary files, and of an Excel binary workbook's records.
+if(TARGET ravelin_documents AND TARGET ravelin_libarchive)
+  ravelin_add_fuzzer(fuzz_encodings SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_encodings.cpp LIBS ravelin_documents)
 endif()

@@ -2,7 +2,7 @@
 // LDIF, HTML, flat OpenDocument, .emlx) and to their decoders. Besides what every reader
 // must give back: each decoder's offsets never go back and stay inside what it wrote, and
 // a document read in pieces gives what it gives read whole.
-#include "EncodedText.h"
+#include "EscapedText.h"
 #include "ReaderFuzzSupport.h"
 
 #include <cstdint>
