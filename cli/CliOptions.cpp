@@ -184,6 +184,11 @@ std::string ReadableFormats() {
 #else
     s += " (nor Word, Excel and PowerPoint 97-2003 documents or Outlook messages)";
 #endif
+#ifdef RAVELIN_HAVE_LIBPFF
+    s += ", Outlook data files (.pst .ost)";
+#else
+    s += " (nor Outlook data files, .pst and .ost)";
+#endif
     return s;
 }
 
@@ -219,11 +224,12 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
             if (a == "--help") {
                 return printUsage();
             } else if (a == "--version") {
-                std::printf("%s (%s) %s\n"
-                            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-                            "This is free software: you are free to change and redistribute it.\n"
-                            "There is NO WARRANTY, to the extent permitted by law.\n",
-                            kName, ravelin::product::kName, ravelin::product::kVersion);
+                std::printf(
+                    "%s (%s) %s\n"
+                    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                    "This is free software: you are free to change and redistribute it.\n"
+                    "There is NO WARRANTY, to the extent permitted by law.\n",
+                    kName, ravelin::product::kName, ravelin::product::kVersion);
                 return finishedOutput();
             } else if (a == "--files-with-matches") {
                 o.filesWithMatches = true;

@@ -196,6 +196,10 @@ DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
         return DocumentKind::Pdf;
     if (head.starts_with("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv))
         return DocumentKind::Ole2;
+    // Outlook's data files: "!BDN", then the client's mark, "SM" (.pst) or "SO" (.ost).
+    if (head.starts_with("!BDN") && head.size() >= 10 &&
+        (head.substr(8, 2) == "SM" || head.substr(8, 2) == "SO"))
+        return DocumentKind::Pst;
     if (head.size() >= 262 && head.substr(257, 5) == "ustar")
         return DocumentKind::Tar;
     if (head.starts_with("\xff\xfe"sv))
@@ -242,7 +246,8 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
     const bool mail = kind == DocumentKind::Mail || kind == DocumentKind::Mailbox;
     if ((archive && !FormatSupported(Format::Archive)) || (mail && !FormatSupported(Format::Mail)) ||
         (kind == DocumentKind::Pdf && !FormatSupported(Format::Pdf)) ||
-        (kind == DocumentKind::Ole2 && !FormatSupported(Format::Ole2)))
+        (kind == DocumentKind::Ole2 && !FormatSupported(Format::Ole2)) ||
+        (kind == DocumentKind::Pst && !FormatSupported(Format::Pst)))
         kind = DocumentKind::Plain;
     if (kind == DocumentKind::Plain) {
         DocumentGuard guard{scanner_};
@@ -367,6 +372,12 @@ bool FormatSupported(Format format) {
 #else
         return false;
 #endif
+    case Format::Pst:
+#ifdef RAVELIN_HAVE_LIBPFF
+        return true;
+#else
+        return false;
+#endif
     }
     return false;
 }
@@ -405,6 +416,11 @@ void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSou
         if (depth >= kMaxDepth)
             throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
         ReaderOf(Format::Ole2)(*this, out, document);
+        break;
+    case DocumentKind::Pst:
+        if (depth >= kMaxDepth)
+            throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
+        ReaderOf(Format::Pst)(*this, out, document);
         break;
     }
 }

@@ -15,6 +15,8 @@ FormatReader ReaderOf(Format format) {
         return &ReadPdf;
     case Format::Ole2:
         return &ReadOle2;
+    case Format::Pst:
+        return &ReadPst;
     }
     throw ReadError("no reader for this format");
 }
