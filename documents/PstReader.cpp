@@ -99,7 +99,6 @@ struct SourceHandle {
     std::uint64_t size = 0;
     std::uint64_t at = 0;
     std::exception_ptr failure;
-    DocumentReader* reader = nullptr;
 };
 
 SourceHandle* handleOf(intptr_t* io) {
@@ -327,16 +326,16 @@ public:
         }
     }
 
-private:
-    std::string where(const std::string& path) const { return path.empty() ? name_ : name_ + ":" + path; }
-    std::string shown(const std::string& path) const {
-        return path.empty() ? std::string("the top folder") : "\"" + path + "\"";
-    }
-
     void note(std::string why) {
         ++faults;
         if (fault.empty())
             fault = std::move(why);
+    }
+
+private:
+    std::string where(const std::string& path) const { return path.empty() ? name_ : name_ + ":" + path; }
+    std::string shown(const std::string& path) const {
+        return path.empty() ? std::string("the top folder") : "\"" + path + "\"";
     }
 
     // An item met again through a damaged tree is read once: a loop of folders ends.
@@ -730,35 +729,41 @@ bool rereadable(ByteSource& rest, std::string_view head, std::uint64_t& size) {
     return rest.seek(0, SEEK_SET) == 0;
 }
 
-// A file that only begins like one, or whose header and index cannot be read: its runs of
-// text (the obfuscated bodies of a damaged file are lost, its other text not).
-void readAsText(DocumentReader& reader, UnitResult& out, const Document& document, SourceHandle& handle,
-                const std::string& all) {
+// The runs of text of the whole file, for what a damaged one's structures no longer
+// reach (its text where it is not obfuscated).
+std::string wholeText(DocumentReader& reader, SourceHandle& handle) {
     std::string text;
     if (!handle.source) {
-        ole2::TextRuns(all, text);
-    } else {
-        std::string bytes = all;
-        if (bytes.empty()) {
-            if (handle.source->seek(0, SEEK_SET) != 0)
-                throw ReadError(
-                    "not an Outlook data file that can be read, and cannot be read again as text");
-            bytes = reader.readAll(*handle.source, {});
-        }
-        ole2::TextRuns(bytes, text);
+        ole2::TextRuns(handle.memory, text);
+        return text;
     }
-    reader.scanText(out, document.name, text);
-    out.messages.push_back(
-        {Reason(document.name, "begins as an Outlook data file (.pst, .ost), but its header or "
-                               "index cannot be read; its runs of text were read"),
-         true});
+    if (handle.source->seek(0, SEEK_SET) != 0)
+        throw SourceError("cannot be read again from its start");
+    ole2::TextRuns(reader.readAll(*handle.source, {}), text);
+    return text;
+}
+
+// The file's size by its header, 0 when it does not say: 64-bit offsets from version 23
+// on (Unicode), 32-bit before.
+std::uint64_t declaredSize(std::string_view head) {
+    auto byte = [&](std::size_t i) {
+        return static_cast<std::uint64_t>(static_cast<unsigned char>(head[i]));
+    };
+    if (head.size() < 0xC0)
+        return 0;
+    const std::uint64_t version = byte(10) | byte(11) << 8;
+    const std::size_t at = version >= 23 ? 0xB8 : 0xA8;
+    const int bytes = version >= 23 ? 8 : 4;
+    std::uint64_t size = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        size = size << 8 | byte(at + static_cast<std::size_t>(i));
+    return size;
 }
 
 } // namespace
 
 void ReadPst(DocumentReader& reader, UnitResult& out, const Document& document) {
     SourceHandle source;
-    source.reader = &reader;
     std::string all;
     std::uint64_t size = 0;
     if (rereadable(document.rest, document.head, size)) {
@@ -781,15 +786,22 @@ void ReadPst(DocumentReader& reader, UnitResult& out, const Document& document) 
     if (libpff_file_initialize(&file.file, &error) != 1)
         throw ReadError("cannot set up the reading of an Outlook data file");
     if (libpff_file_open_file_io_handle(file.file, handle.handle, LIBPFF_OPEN_READ, &error) != 1) {
+        // A file that only begins like one, or whose header or index cannot be read.
         if (source.failure)
             std::rethrow_exception(source.failure);
-        source.at = 0;
-        readAsText(reader, out, document, source, all);
+        reader.scanText(out, document.name, wholeText(reader, source));
+        out.messages.push_back(
+            {Reason(document.name, "begins as an Outlook data file (.pst, .ost), but its "
+                                   "header or index cannot be read; its runs of text were read"),
+             true});
         return;
     }
     file.open = true;
 
     PstWalk walk(reader, out, document.name, source, document.depth);
+    if (const std::uint64_t declared = declaredSize(document.head); declared > source.size)
+        walk.note("it is cut short, " + std::to_string(source.size) + " bytes of the " +
+                  std::to_string(declared) + " its header gives");
     try {
         ItemPtr root;
         const int r = libpff_file_get_root_folder(file.file, &root, &error);
@@ -797,8 +809,9 @@ void ReadPst(DocumentReader& reader, UnitResult& out, const Document& document) 
             int looked = 0;
             walk.guessCodePage(root.get(), 0, looked);
             walk.folder(root.get(), {}, -1, 0);
-        } else
-            walk.fault = "its folders cannot be read";
+        } else {
+            walk.note("its folders cannot be read");
+        }
         // Items the folders do not reach (their folder lost), and, in a damaged file, those
         // found again where its index no longer points.
         int orphans = 0;
@@ -821,7 +834,7 @@ void ReadPst(DocumentReader& reader, UnitResult& out, const Document& document) 
                 }
         }
         if (corrupted && walk.fault.empty())
-            walk.fault = "its index is damaged; the items found again were read";
+            walk.note("its index is damaged; the items found again were read");
     } catch (...) {
         if (source.failure)
             std::rethrow_exception(source.failure);
@@ -829,14 +842,16 @@ void ReadPst(DocumentReader& reader, UnitResult& out, const Document& document) 
     }
     if (source.failure)
         std::rethrow_exception(source.failure);
-    if (!walk.fault.empty())
-        out.messages.push_back(
-            {Reason(document.name,
-                    "damaged Outlook data file: " + walk.fault +
-                        (walk.faults > 1 ? " (and " + std::to_string(walk.faults - 1) + " more)"
-                                         : std::string()) +
-                        "; the rest was read"),
-             true});
+    if (walk.fault.empty())
+        return;
+    // What the walk could not reach may still be there as text.
+    reader.scanText(out, document.name, wholeText(reader, source));
+    out.messages.push_back(
+        {Reason(document.name, "damaged Outlook data file: " + walk.fault +
+                                   (walk.faults > 1 ? " (and " + std::to_string(walk.faults - 1) + " more)"
+                                                    : std::string()) +
+                                   "; the rest was read, and the runs of text of the whole file as well"),
+         true});
 }
 
 #endif
