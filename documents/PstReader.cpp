@@ -308,22 +308,35 @@ public:
             } else if (r == -1)
                 note("the recipients of " + shown(name) + " cannot be read");
         }
-        reader_.scanText(out_, name, text);
-        if (!found.rtf.empty())
-            embedded(name + ":body.rtf", found.rtf, depth + 1);
+        // The attachments' properties (their names, a message attached's own) are part of
+        // the message's text; their data and messages are documents of their own.
         int attachments = 0;
         if (libpff_message_get_number_of_attachments(item, &attachments, &error) == -1) {
             note("the attachments of " + shown(name) + " cannot be listed");
             attachments = 0;
         }
+        std::vector<std::pair<ItemPtr, std::string>> attached;
         for (int i = 0; i < attachments; ++i) {
             ItemPtr attachment;
             if (libpff_message_get_attachment(item, i, &attachment, &error) != 1) {
                 note("attachment " + std::to_string(i + 1) + " of " + shown(name) + " cannot be read");
                 continue;
             }
-            this->attachment(attachment.get(), name, i + 1, depth, found.codePage);
+            Found a;
+            a.codePage = found.codePage;
+            properties(attachment.get(), text, a);
+            const std::string fileName = namePart(!a.longFileName.empty()    ? a.longFileName
+                                                  : !a.shortFileName.empty() ? a.shortFileName
+                                                                             : a.name);
+            attached.emplace_back(std::move(attachment),
+                                  name + ":" +
+                                      (fileName.empty() ? "attachment " + std::to_string(i + 1) : fileName));
         }
+        reader_.scanText(out_, name, text);
+        if (!found.rtf.empty())
+            embedded(name + ":body.rtf", found.rtf, depth + 1);
+        for (auto& [attachment, attachmentName] : attached)
+            this->attachment(attachment.get(), attachmentName, depth);
     }
 
     void note(std::string why) {
@@ -608,20 +621,8 @@ private:
         reader_.read(out_, name, source, depth);
     }
 
-    void attachment(libpff_item_t* attachment, const std::string& message, int number, int depth,
-                    int codePage) {
-        // Its properties but its data: its names, and whatever text it keeps.
-        std::string text;
-        Found found;
-        found.codePage = codePage;
-        properties(attachment, text, found);
-        const std::string fileName = namePart(!found.longFileName.empty()    ? found.longFileName
-                                              : !found.shortFileName.empty() ? found.shortFileName
-                                                                             : found.name);
-        const std::string name =
-            message + ":" + (fileName.empty() ? "attachment " + std::to_string(number) : fileName);
-        if (!text.empty())
-            reader_.scanText(out_, name, text);
+    // An attachment's data, or the message attached, as a document of its own.
+    void attachment(libpff_item_t* attachment, const std::string& name, int depth) {
         if (depth + 1 > DocumentReader::kMaxDepth) {
             out_.messages.push_back({Reason(name, "attachments nested too deep"), true});
             return;
