@@ -1,5 +1,5 @@
-# The format readers of ravelin-extract: archives, mail, the office-document XML text, PDF
-# and OLE2 documents.
+# The format readers of ravelin-extract: archives, mail, the office-document XML text, PDF,
+# OLE2 documents and Outlook data files.
 if(TARGET ravelin_documents)
   # Held to the QXmlStreamReader reader it replaced, which the tests keep.
   ravelin_add_fuzzer(fuzz_office_xml SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_office_xml.cpp
@@ -17,4 +17,7 @@ if(TARGET ravelin_documents)
   if(TARGET ravelin_gsf)
     ravelin_add_fuzzer(fuzz_ole2 SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_ole2.cpp LIBS ravelin_documents)
   endif()
+endif()
+if(TARGET ravelin_documents AND TARGET ravelin_libpff)
+  ravelin_add_fuzzer(fuzz_pst SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_pst.cpp LIBS ravelin_documents)
 endif()
