@@ -33,6 +33,7 @@ EXPECTED = {
     "contacts97-2002.pst": {"test@example.com", "xmailuser@xmailserver.test"},
     "dist-list.pst": {"contact1@rjohnson.id.au"},
     "passworded.pst": {"contact1@rjohnson.id.au"},
+    "user1@test.lab.pst": {"user1@test.lab"},
 }
 
 LIBRARY_WORDS = re.compile(r"libpff|libbfio|libcerror|libcdata|libfdata|_read_|unable to", re.I)
