@@ -477,7 +477,8 @@ public:
     void guessCodePage(libpff_item_t* folder, int level, int& looked) {
         PffError error;
         int n = 0;
-        if (level > kMaxFolderDepth || looked > 64 || fileCodePage_ != 0)
+        // A few items, folders counted, whatever the tree: a damaged one may hold a loop.
+        if (level > kMaxFolderDepth || looked++ > 64 || fileCodePage_ != 0)
             return;
         if (libpff_folder_get_number_of_sub_messages(folder, &n, &error) == 1)
             for (int i = 0; i < n && looked++ < 64 && fileCodePage_ == 0; ++i) {
