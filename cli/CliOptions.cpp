@@ -4,6 +4,7 @@
 
 #include "ConsoleText.h"
 #include "DocumentReader.h"
+#include "FormatTable.h"
 #include "Report.h"
 
 #include <cerrno>
@@ -146,7 +147,7 @@ int printUsage() {
         static_cast<unsigned long long>(kDefaultLimits.maxMembers),
         static_cast<unsigned long long>(kDefaultLimits.maxCpuSeconds),
         wrapped("Files are recognised by their content. Besides plain text this build reads: " +
-                ReadableFormats() + ".")
+                documents::ReadableFormats() + ".")
             .c_str(),
         kMaxNesting, kMaxMimeNesting);
     return finishedOutput();
@@ -160,37 +161,6 @@ int bad(const char* what, std::string_view value) {
 }
 
 } // namespace
-
-std::string ReadableFormats() {
-    std::string s = "RTF, UTF-16 text with a byte-order mark";
-#ifdef RAVELIN_HAVE_LIBARCHIVE
-    s += ", gzip, bzip2, xz and zstd files, zip and tar archives,"
-         " .docx/.xlsx/.pptx and .odt/.ods/.odp documents";
-#else
-    s += " (this build cannot read compressed files, archives or office documents)";
-#endif
-#ifdef RAVELIN_HAVE_GMIME
-    s += ", mail files (.eml) and mbox mailboxes";
-#else
-    s += " (nor mail files)";
-#endif
-#ifdef RAVELIN_HAVE_POPPLER
-    s += ", PDF documents";
-#else
-    s += " (nor PDF documents)";
-#endif
-#ifdef RAVELIN_HAVE_GSF
-    s += ", Word, Excel and PowerPoint 97-2003 documents (.doc .xls .ppt) and Outlook messages (.msg)";
-#else
-    s += " (nor Word, Excel and PowerPoint 97-2003 documents or Outlook messages)";
-#endif
-#ifdef RAVELIN_HAVE_LIBPFF
-    s += ", Outlook data files (.pst .ost)";
-#else
-    s += " (nor Outlook data files, .pst and .ost)";
-#endif
-    return s;
-}
 
 int ParseCommandLine(int argc, char** argv, Options& o) {
     bool optionsEnd = false;

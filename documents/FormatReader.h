@@ -1,14 +1,16 @@
 #pragma once
 
 // The one interface of the format readers. DocumentReader tells a document's kind by its
-// first bytes and hands it to the reader of that format, which gives the document's text
+// first bytes (the signatures in Formats.cpp) and hands it to the reader of that format
+// (FormatTable.h), which gives the document's text
 // back to DocumentReader (scanText), and each document it holds (an archive's member, a
 // mail's attachment) to DocumentReader::read.
 //
-// A reader that needs a library (libarchive, GMime, Qt for RTF, poppler, libgsf, libpff) lives in a module of
-// its own in ravelin-extract on Linux, loaded when a document first needs it (FormatModules.cpp): a run over
-// plain text then starts without some thirty libraries, which cost more than reading a small file. The tests,
-// the fuzz targets and the Windows build link the readers in (LinkedFormats.cpp).
+// A reader that needs a library (libarchive, GMime, Qt for RTF, poppler, libgsf, libpff)
+// lives in a module of its own in ravelin-extract on Linux, loaded when a document first
+// needs it (FormatModules.cpp): a run over plain text then starts without some thirty
+// libraries, which cost more than reading a small file. The tests, the fuzz targets and
+// the Windows build link the readers in (LinkedFormats.cpp).
 
 #include "DocumentReader.h"
 
@@ -29,15 +31,6 @@ struct Document {
 // Reads the document; what cannot be read at all is a ReadError, what was read before
 // stays in `out`.
 using FormatReader = void (*)(DocumentReader& reader, UnitResult& out, const Document& document);
-
-enum class Format { Archive, Mail, Rtf, Pdf, Ole2, Pst };
-inline constexpr const char* kFormatNames[] = {"archives", "mail", "rtf", "pdf", "ole2", "pst"};
-
-// Whether this build reads the format; the documents of one it does not read are
-// read as bytes.
-bool FormatSupported(Format format);
-// The format's reader, loaded on first need; a ReadError says why there is none.
-FormatReader ReaderOf(Format format);
 
 // The readers, a file each. Compressed files and archives (office documents among them,
 // as one document of their XML text):
@@ -60,15 +53,5 @@ void ReadPst(DocumentReader& reader, UnitResult& out, const Document& document);
 
 // Text in UTF-16 with its byte-order mark; needs no library, so it is always linked in.
 void ReadUtf16(DocumentReader& reader, UnitResult& out, const Document& document);
-
-// What a module hands the tool: its reader, and the build it was made by, since its calls
-// and classes must match the tool's to the byte.
-struct FormatModule {
-    const char* build;
-    Format format;
-    FormatReader reader;
-};
-// Each module's one exported function.
-inline constexpr char kFormatModuleEntry[] = "ravelin_extract_format_module";
 
 } // namespace ravelin::documents
