@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <string>
 
+// libpff (20180714) leaks the column definitions of a table it gives up on part way; the
+// reader cannot free them, and nothing of its own hides behind this one name.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libpff_column_definition_initialize\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ravelin::documents;
     std::string bytes(reinterpret_cast<const char*>(data), size);
