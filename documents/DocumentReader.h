@@ -102,7 +102,8 @@ enum class DocumentKind {
     Mail,
     Mailbox,
     Pdf,
-    Ole2
+    Ole2,
+    Pst
 };
 
 // What a document is, by its first bytes (a few KiB) and, for office documents and
