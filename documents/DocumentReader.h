@@ -103,6 +103,7 @@ enum class DocumentKind {
     Mailbox,
     Pdf,
     Ole2,
+    Pst,
     // Text that folds or encodes what it says (EscapedText.h, TextFormats.cpp).
     Vcard,
     Ldif,

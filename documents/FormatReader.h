@@ -6,11 +6,11 @@
 // back to DocumentReader (scanText), and each document it holds (an archive's member, a
 // mail's attachment) to DocumentReader::read.
 //
-// A reader that needs a library (libarchive, GMime, Qt for RTF, poppler, libgsf) lives in a module of its
-// own in ravelin-extract on Linux, loaded when a document first needs it
-// (FormatModules.cpp): a run over plain text then starts without some thirty libraries,
-// which cost more than reading a small file. The tests, the fuzz targets and the Windows
-// build link the readers in (LinkedFormats.cpp).
+// A reader that needs a library (libarchive, GMime, Qt for RTF, poppler, libgsf, libpff)
+// lives in a module of its own in ravelin-extract on Linux, loaded when a document first
+// needs it (FormatModules.cpp): a run over plain text then starts without some thirty
+// libraries, which cost more than reading a small file. The tests, the fuzz targets and
+// the Windows build link the readers in (LinkedFormats.cpp).
 
 #include "DocumentReader.h"
 
@@ -49,6 +49,9 @@ void ReadPdf(DocumentReader& reader, UnitResult& out, const Document& document);
 // An OLE2 compound file: Word, Excel and PowerPoint 97-2003 documents and Outlook messages
 // (their attachments as documents of their own), and the text in the streams of any other.
 void ReadOle2(DocumentReader& reader, UnitResult& out, const Document& document);
+// Outlook's data files (.pst, .ost): every folder's messages, contacts, calendar items,
+// notes and tasks, attachments as documents of their own.
+void ReadPst(DocumentReader& reader, UnitResult& out, const Document& document);
 
 // Text in UTF-16 or UTF-32; needs no library, so it is always linked in.
 void ReadUtf16(DocumentReader& reader, UnitResult& out, const Document& document);

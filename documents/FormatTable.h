@@ -24,7 +24,8 @@ namespace ravelin::documents {
     X(Mail, "mail", ReadMail, "ravelin_gmime", "MailReader.cpp") \
     X(Rtf, "rtf", ReadRtfText, "ravelin_intake", "RtfTextReader.cpp") \
     X(Pdf, "pdf", ReadPdf, "ravelin_poppler", "PdfReader.cpp") \
-    X(Ole2, "ole2", ReadOle2, "ravelin_gsf", "Ole2Reader.cpp Ole2Text.h Ole2Text.cpp")
+    X(Ole2, "ole2", ReadOle2, "ravelin_gsf", "Ole2Reader.cpp Ole2Text.h Ole2Text.cpp") \
+    X(Pst, "pst", ReadPst, "ravelin_libpff", "PstReader.cpp Ole2Text.h Ole2Text.cpp")
 // clang-format on
 
 enum class Module {

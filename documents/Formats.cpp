@@ -98,6 +98,11 @@ bool bzip2BlockSize(std::string_view, std::string_view head) {
     return head.size() > 3 && head[3] >= '1' && head[3] <= '9';
 }
 
+// Outlook's data files: "!BDN", then the client's mark, "SM" (.pst) or "SO" (.ost).
+bool outlookClient(std::string_view, std::string_view head) {
+    return head.size() >= 10 && (head.substr(8, 2) == "SM" || head.substr(8, 2) == "SO");
+}
+
 bool mailbox(std::string_view, std::string_view head) {
     return looksLikeMailbox(head);
 }
@@ -142,6 +147,7 @@ constexpr Signature kSignatures[] = {
     {"empty zip", DocumentKind::Zip, 0, "PK\x05\x06"sv},
     {"PDF", DocumentKind::Pdf, 0, "%PDF-"sv},
     {"OLE2", DocumentKind::Ole2, 0, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv},
+    {"Outlook data file", DocumentKind::Pst, 0, "!BDN"sv, outlookClient},
     {"tar", DocumentKind::Tar, 257, "ustar"sv},
     // (A UTF-32LE mark begins like a UTF-16LE one: the text after it tells.)
     {"UTF-32LE", DocumentKind::Utf32LE, 0, "\xff\xfe\0\0"sv, encodedText<DocumentKind::Utf32LE>},
@@ -193,6 +199,7 @@ constexpr FormatInfo kFormats[] = {
     {DocumentKind::Pdf, Module::Pdf, nullptr, nullptr, "PDF documents"},
     {DocumentKind::Ole2, Module::Ole2, nullptr, "attachments",
      "Word, Excel and PowerPoint 97-2003 documents (.doc .xls .ppt) and Outlook messages (.msg)"},
+    {DocumentKind::Pst, Module::Pst, nullptr, "attachments", "Outlook data files (.pst .ost)"},
 };
 
 constexpr const char* kModuleNames[] = {"",

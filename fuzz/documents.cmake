@@ -1,5 +1,6 @@
-# The format readers of ravelin-extract: archives, mail, the office-document XML text, PDF
-# and OLE2 documents, and the text formats that fold or encode their addresses.
+# The format readers of ravelin-extract: archives, mail, the office-document XML text, PDF,
+# OLE2 documents, Outlook data files, and the text formats that fold or encode their
+# addresses.
 if(TARGET ravelin_documents)
   # Held to the QXmlStreamReader reader it replaced, which the tests keep.
   ravelin_add_fuzzer(fuzz_office_xml SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_office_xml.cpp
@@ -27,4 +28,7 @@ endif()
 # The readers of UTF-16, UTF-32 and binary files, and of an Excel binary workbook's records.
 if(TARGET ravelin_documents AND TARGET ravelin_libarchive)
   ravelin_add_fuzzer(fuzz_encodings SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_encodings.cpp LIBS ravelin_documents)
+endif()
+if(TARGET ravelin_documents AND TARGET ravelin_libpff)
+  ravelin_add_fuzzer(fuzz_pst SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_pst.cpp LIBS ravelin_documents)
 endif()
