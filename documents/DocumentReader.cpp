@@ -1,6 +1,7 @@
 #include "DocumentReader.h"
 
 #include "CpuClock.h"
+#include "EscapedText.h"
 #include "FileAccess.h"
 #include "FormatTable.h"
 
@@ -129,6 +130,23 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
                                 : ClassifyDocument(name, std::string_view(buffer, std::min(got, kHeadSize)));
     if (!ModuleBuilt(FormatOf(kind).module))
         kind = DocumentKind::Plain;
+    // A page that fits in the first block and whose references and escapes can change
+    // none of its addresses, as most, is read as it stands, at the speed of plain text.
+    if (kind == DocumentKind::Html) {
+        try {
+            while (!end && got < room) {
+                const std::size_t n = source.read(buffer + got, room - got);
+                end = n == 0;
+                got += n;
+            }
+        } catch (const SourceError&) {
+            failure = std::current_exception();
+            end = true;
+            kind = DocumentKind::Plain;
+        }
+        if (end && !HtmlNeedsDecoding(std::string_view(buffer, got)))
+            kind = DocumentKind::Plain;
+    }
     if (kind == DocumentKind::Plain) {
         DocumentGuard guard{scanner_};
         scanner_.begin(out, name);

@@ -103,7 +103,13 @@ enum class DocumentKind {
     Mailbox,
     Pdf,
     Ole2,
-    Pst
+    Pst,
+    // Text that folds or encodes what it says (EscapedText.h, TextFormats.cpp).
+    Vcard,
+    Ldif,
+    Html,
+    FlatOdf,
+    Emlx
 };
 
 // What a document is, by its first bytes (a few KiB) and, for office documents and

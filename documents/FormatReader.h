@@ -14,6 +14,8 @@
 
 #include "DocumentReader.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -55,5 +57,15 @@ void ReadPst(DocumentReader& reader, UnitResult& out, const Document& document);
 void ReadUtf16(DocumentReader& reader, UnitResult& out, const Document& document);
 // A binary file: its bytes as text, and its UTF-16LE strings (EncodedText.h).
 void ReadBinary(DocumentReader& reader, UnitResult& out, const Document& document);
+
+// Address books, web pages and flat OpenDocument files, their text decoded
+// (TextFormats.cpp); they need no library. Apple Mail's .emlx goes to the mail module.
+void ReadVcard(DocumentReader& reader, UnitResult& out, const Document& document);
+void ReadLdif(DocumentReader& reader, UnitResult& out, const Document& document);
+void ReadHtml(DocumentReader& reader, UnitResult& out, const Document& document);
+void ReadFlatOdf(DocumentReader& reader, UnitResult& out, const Document& document);
+// The length of an .emlx file's first line, the message's byte count (in `count`); 0
+// when the head starts with none.
+std::size_t EmlxCountLine(std::string_view head, std::uint64_t* count = nullptr);
 
 } // namespace ravelin::documents

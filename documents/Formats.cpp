@@ -2,6 +2,7 @@
 #include "FormatTable.h"
 
 #include "EncodedText.h"
+#include "EscapedText.h"
 
 #include <algorithm>
 #include <array>
@@ -115,6 +116,12 @@ bool binary(std::string_view, std::string_view head) {
     return LooksBinary(head);
 }
 
+// Apple Mail's .emlx: a line with the message's byte count, then the message.
+bool emlx(std::string_view name, std::string_view head) {
+    const std::size_t count = EmlxCountLine(head);
+    return count > 0 && (endsWithNoCase(name, ".emlx") || looksLikeMail({}, head.substr(count)));
+}
+
 // A named signature: bytes at an offset, and whatever else must hold where the bytes alone
 // say too little. The first that matches tells the kind.
 struct Signature {
@@ -157,6 +164,12 @@ constexpr Signature kSignatures[] = {
     {"UTF-16LE without a mark", DocumentKind::Utf16LE, 0, ""sv, encodedText<DocumentKind::Utf16LE>},
     {"UTF-16BE without a mark", DocumentKind::Utf16BE, 0, ""sv, encodedText<DocumentKind::Utf16BE>},
     {"binary", DocumentKind::Binary, 0, ""sv, binary},
+    {"emlx", DocumentKind::Emlx, 0, ""sv, emlx},
+    // Text whose bytes fold or escape it (EscapedText.h).
+    {"vCard", DocumentKind::Vcard, 0, ""sv, IsVcard},
+    {"LDIF", DocumentKind::Ldif, 0, ""sv, IsLdif},
+    {"flat OpenDocument", DocumentKind::FlatOdf, 0, ""sv, IsFlatOdf},
+    {"HTML", DocumentKind::Html, 0, ""sv, IsHtml},
 };
 
 // Each kind once, in the order --help lists them.
@@ -176,6 +189,13 @@ constexpr FormatInfo kFormats[] = {
      ".docx/.xlsx/.xlsb/.pptx and .odt/.ods/.odp documents"},
     {DocumentKind::Mail, Module::Mail, nullptr, "attachments", "mail files (.eml)"},
     {DocumentKind::Mailbox, Module::Mail, nullptr, "attachments", "mbox mailboxes"},
+    {DocumentKind::Emlx, Module::Mail, nullptr, "attachments", "Apple Mail messages (.emlx)"},
+    {DocumentKind::Vcard, Module::None, &ReadVcard, nullptr, "vCard address books (.vcf)"},
+    {DocumentKind::Ldif, Module::None, &ReadLdif, nullptr, "LDIF address books (.ldif)"},
+    {DocumentKind::Html, Module::None, &ReadHtml, nullptr,
+     "HTML and XHTML pages (character references and escaped links decoded)"},
+    {DocumentKind::FlatOdf, Module::None, &ReadFlatOdf, nullptr,
+     "flat OpenDocument files (.fodt/.fods/.fodp)"},
     {DocumentKind::Pdf, Module::Pdf, nullptr, nullptr, "PDF documents"},
     {DocumentKind::Ole2, Module::Ole2, nullptr, "attachments",
      "Word, Excel and PowerPoint 97-2003 documents (.doc .xls .ppt) and Outlook messages (.msg)"},

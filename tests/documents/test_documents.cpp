@@ -759,3 +759,77 @@ TEST_F(Documents, MailThatIsNotQuiteMimeIsReadWhole) {
 }
 
 #endif
+
+// Text that folds or encodes its addresses, where the decoding meets what it cannot
+// decode or what only looks encoded: the bytes as they stand still give every address
+// they hold, and one found both ways is reported once. (text_written.py reads such files
+// as their writers make them.)
+TEST_F(Documents, DecodedTextLosesNothingOfTheBytes) {
+    const QByteArray flatOdf =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"><office:body><office:text>
+<text:p>flat<text:span>@odf.example</text:span></text:p><text:p>second@para.org</text:p></office:text></office:body></office:document>)";
+    const QByteArray message =
+        "From: a@mail.example\nSubject: s\nDate: Mon, 1 Jan 2024 00:00:00 +0000\n\nbody@mail.example\n";
+    const QByteArray longLine = QByteArray(3 << 20, 'x') + " c&#64;long.example d@long.example\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray out;
+        int exitCode;
+        const char* err; // on standard error after the name, or nothing at all
+    };
+    const std::vector<Case> cases = {
+        // Not base64 after all: the value as it stands.
+        {"bad64.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL;ENCODING=b:not*base64 x@y.example\r\nEND:VCARD\r\n",
+         "x@y.example\n", 0, nullptr},
+        // Decoded and as it stands alike: once.
+        {"same.vcf",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:mail=20me at a@b.example=0D=0Aor "
+         "c=40d.example\r\n"
+         "END:VCARD\r\n",
+         "a@b.example\nc@d.example\n", 0, nullptr},
+        // A charset it does not know leaves the bytes as they are; the escapes still go.
+        {"charset.vcf",
+         "BEGIN:VCARD\r\nNOTE;CHARSET=x-unknown;ENCODING=QUOTED-PRINTABLE:\xff=FF "
+         "e=40f.example\r\nEND:VCARD\r\n",
+         "e@f.example\n", 0, nullptr},
+        // 2.1 folds where there was a blank, and keeps it; 3.0 and 4.0 take the blank away.
+        {"fold21.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:write to\r\n a@fold.example\r\nEND:VCARD\r\n",
+         "a@fold.example\n", 0, nullptr},
+        {"fold30.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:long.name@exa\r\n mple.org\r\nEND:VCARD\r\n",
+         "long.name@example.org\n", 0, nullptr},
+        {"bad64.ldif",
+         "version: 1\ndn: cn=x\nmail:: !!!a@b.example\ncn:: " + QByteArray("c@d.example").toBase64() + "\n",
+         "a@b.example\nc@d.example\n", 0, nullptr},
+        {"folded.ldif", "dn: cn=x\nmail: cut.at@the.fol\n d.example\n# comment e@f.exam\n ple\n",
+         "cut.at@the.fold.example\ne@f.example\n", 0, nullptr},
+        {"both.html", "<html><p>a@b.example &amp; c&#64;d.example, x&#46;a@b.example</p>\n",
+         "a@b.example\nc@d.example\nx.a@b.example\n", 0, nullptr},
+        {"escaped.htm", "<a href=\"mailto:%61%40b.example\">%61%40b.example</a>\n", "a@b.example\n", 0,
+         nullptr},
+        // A line too long to decode is read as it stands.
+        {"long.html", "<!DOCTYPE html>\n" + longLine, "d@long.example\n", 0, nullptr},
+        {"flat.fodt", flatOdf, "flat@odf.example\nsecond@para.org\n", 0, nullptr},
+        {"cut.fodt", flatOdf.left(flatOdf.indexOf("second")), "flat@odf.example\n", 2, ": damaged XML: "},
+        // A byte count past the end: the message as far as it goes.
+        {"long.emlx", "99999\n" + message, "a@mail.example\nbody@mail.example\n", 0, nullptr},
+        // Short of the message: the message as far as the count goes (and said to be cut),
+        // what is left over read as the property list's text.
+        {"short.emlx",
+         QByteArray::number(message.size() - 19) + "\n" + message + "<plist>p@list.example</plist>\n",
+         "a@mail.example\nbody@mail.example\np@list.example\n", 0, ": broken MIME: the message is cut short"},
+    };
+    for (const Case& c : cases) {
+        const QString path = file(c.name, c.bytes);
+        const Outcome r = extract({path});
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << r.err.toStdString();
+        if (c.err)
+            EXPECT_TRUE(r.err.contains((path + c.err).toUtf8())) << c.name << r.err.toStdString();
+        else
+            EXPECT_EQ(r.err, "") << c.name;
+    }
+}
