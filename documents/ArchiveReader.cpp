@@ -34,8 +34,9 @@ constexpr std::size_t kReadSize = std::size_t{1} << 16;
 // What libarchive reads through: the source, and the first failure of the source,
 // which must not unwind through libarchive's frames.
 struct Client {
-    explicit Client(ByteSource& s) : source(s) {}
+    Client(ByteSource& s, DocumentReader& r) : source(s), reader(r) {}
     ByteSource& source;
+    DocumentReader& reader;
     std::unique_ptr<char[]> buffer{new char[kReadSize]};
     std::exception_ptr failure;
 };
@@ -43,6 +44,9 @@ struct Client {
 la_ssize_t readCallback(archive* a, void* data, const void** out) {
     auto* client = static_cast<Client*>(data);
     try {
+        // A reader that spins inside libarchive still reads: the input's time is checked
+        // here too, whatever depth the archive is at.
+        client->reader.checkTime();
         *out = client->buffer.get();
         return static_cast<la_ssize_t>(client->source.read(client->buffer.get(), kReadSize));
     } catch (...) {
@@ -67,22 +71,55 @@ bool mentions(std::string_view text, std::initializer_list<std::string_view> wor
     return false;
 }
 
-constexpr char kUnreadMethod[] = "stored in a way this build does not read";
+constexpr char kEncrypted[] = "encrypted: needs a password";
+constexpr char kUnreadMethod[] = "unsupported compression method";
+constexpr char kVolumes[] = "needs its other volumes";
+
+// Whether what Damage said is no damage: the archive is one, this build cannot read it.
+bool IsUnreadable(std::string_view damage) {
+    return damage.starts_with(kEncrypted) || damage.starts_with(kUnreadMethod) || damage.starts_with(kVolumes);
+}
+
+// The method libarchive names in its message, by the number or name it gives.
+std::string MethodNamed(std::string_view s) {
+    struct Known {
+        std::string_view said;
+        std::string_view name;
+    };
+    // 7z codec ids in hex, zip method numbers and names, as libarchive's messages give them.
+    static constexpr Known kKnown[] = {
+        {"40109", "Deflate64"},   {"deflation-64", "Deflate64"}, {"(9:", "Deflate64"},
+        {"4f71101", "Zstandard"}, {"4F71101", "Zstandard"},      {"4f71102", "Brotli"},
+        {"4f71104", "LZ4"},       {"4f71105", "LZ5"},            {"4f71106", "Lizard"},
+        {"(10:", "PKWARE DCL Implode"}, {"(6:", "Implode"},      {"(2:", "Reduce"},
+        {"(3:", "Reduce"},        {"(4:", "Reduce"},             {"(5:", "Reduce"},
+        {"(1:", "Shrink"},        {"(98:", "PPMd"},              {"(97:", "WavPack"},
+        {"(96:", "JPEG"},         {"(18:", "IBM TERSE"},         {"(19:", "IBM LZ77"},
+        {"(93:", "Zstandard"},    {"(95:", "XZ"},                {"(14:", "LZMA"},
+        {"(12:", "BZip2"},        {"ARM64", "ARM64"},            {"Sparc", "SPARC"},
+    };
+    for (const Known& k : kKnown)
+        if (s.find(k.said) != std::string_view::npos)
+            return std::string(kUnreadMethod) + " " + std::string(k.name);
+    return kUnreadMethod;
+}
 
 // What went wrong, in this program's words: libarchive's own are in another voice, and
 // differ between its versions and formats for the same fault.
 std::string Damage(archive* a) {
     const char* said = archive_error_string(a);
     const std::string_view s = said ? said : "";
+    if (mentions(s, {"ncrypt", "assphrase", "password"}))
+        return kEncrypted;
+    if (mentions(s, {"nsupported", "not supported", "Unknown codec", "nknown compression", "compression method"}))
+        return MethodNamed(s);
+    if (mentions(s, {"multivolume", "multi-volume", "Multi-volume", "Multivolume"}))
+        return kVolumes;
     // (-5 is zlib's "no progress possible": the input ran out.)
     if (mentions(s, {"runcated", "premature", "No progress", "nexpected end", "end of file", "EOF", "(-5)"}))
         return "cut short";
     if (mentions(s, {"CRC", "crc", "hecksum"}))
         return "damaged data (a checksum does not match)";
-    if (mentions(s, {"ncrypt", "assphrase"}))
-        return "encrypted";
-    if (mentions(s, {"nsupported", "not supported"}))
-        return kUnreadMethod;
     if (mentions(s, {"Unrecognized archive format"}))
         return "not a known archive format";
     return "damaged data";
@@ -160,9 +197,7 @@ private:
             // A warning comes with the member's last block (its checksum is known only
             // then): the block is read, then the damage said.
             const std::string damage = Damage(a_);
-            warning_ =
-                damage + (damage == "encrypted" || damage == kUnreadMethod ? "; left out"
-                                                                           : "; the text before it is read");
+            warning_ = damage + (IsUnreadable(damage) ? "; left out" : "; the text before it is read");
             if (r < ARCHIVE_WARN || size == 0)
                 throw SourceError(warning_);
         }
@@ -381,6 +416,7 @@ private:
     void openFormats(archive* a) const;
     void member(archive* a, Client& client, archive_entry* entry, bool bare);
     void officeMember(MemberSource& data, const std::string& memberName);
+    void httpRecord(ByteSource& data, const std::string& memberName);
     void skipRest(archive* a, archive_entry* entry, std::uint64_t read);
 
     DocumentReader& reader_;
@@ -398,17 +434,40 @@ private:
 };
 
 void ArchiveRead::openFormats(archive* a) const {
-    // Only filters built into the library: none that runs another program.
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
-    archive_read_support_filter_lzma(a);
-    archive_read_support_filter_zstd(a);
+    // Only filters built into the library: none that runs another program. libarchive
+    // built without a filter's library sets up the program of that name instead, so each
+    // is asked for only when its library is there. (compress is libarchive's own code.)
+    if (archive_zlib_version())
+        archive_read_support_filter_gzip(a);
+    if (archive_bzlib_version())
+        archive_read_support_filter_bzip2(a);
+    if (archive_liblzma_version()) {
+        archive_read_support_filter_xz(a);
+        archive_read_support_filter_lzma(a);
+        archive_read_support_filter_lzip(a);
+    }
+    if (archive_libzstd_version())
+        archive_read_support_filter_zstd(a);
+    if (archive_liblz4_version())
+        archive_read_support_filter_lz4(a);
+    archive_read_support_filter_compress(a);
     if (!rawOnly_) {
         archive_read_support_format_zip(a);
         archive_read_support_format_tar(a);
         archive_read_support_format_gnutar(a);
         archive_read_support_format_empty(a);
+        if (kind_ != DocumentKind::Office) {
+            archive_read_support_format_7zip(a);
+            archive_read_support_format_rar(a);
+            archive_read_support_format_rar5(a);
+            archive_read_support_format_cab(a);
+            archive_read_support_format_xar(a);
+            archive_read_support_format_lha(a);
+            archive_read_support_format_iso9660(a);
+            archive_read_support_format_cpio(a);
+            archive_read_support_format_ar(a);
+            archive_read_support_format_warc(a);
+        }
     }
     archive_read_support_format_raw(a);
 }
@@ -417,7 +476,7 @@ Unreadable ArchiveRead::run(ByteSource& source) {
     std::unique_ptr<archive, ArchiveFree> handle(archive_read_new());
     archive* const a = handle.get();
     openFormats(a);
-    Client client{source};
+    Client client{source, reader_};
     archive_read_set_callback_data(a, &client);
     archive_read_set_read_callback(a, readCallback);
     if (source.seekable())
@@ -427,16 +486,42 @@ Unreadable ArchiveRead::run(ByteSource& source) {
             std::rethrow_exception(client.failure);
         return what + Damage(a);
     };
-    // A compressed stream that cannot be opened is damaged; an archive, or what only
-    // began like one, loses nothing when read as text.
-    if (archive_read_open1(a) != ARCHIVE_OK)
-        return {Outcome::NotAnArchive, fault("not a readable archive: "), kind_ == DocumentKind::Compressed};
+    // What may hold an archive and holds none is text, without a word.
+    const bool maybe = kind_ == DocumentKind::MaybeArchive;
+    const Unreadable none{Outcome::NotAnArchive, {}, false};
+    // An archive that is encrypted, stored in a way libarchive does not read or a volume
+    // of several is one: that is said, and it is not read as text.
+    auto unreadable = [&](std::string what) {
+        std::string damage = fault({});
+        if (!IsUnreadable(damage))
+            return false;
+        out_.messages.push_back({Reason(name_, what + damage), true});
+        return true;
+    };
+    // A compressed stream that cannot be opened is damaged, and so is what has an
+    // archive's signature; what only began like one loses nothing when read as text.
+    const bool signed_ = kind_ == DocumentKind::Compressed || kind_ == DocumentKind::Archive;
+    if (archive_read_open1(a) != ARCHIVE_OK) {
+        if (maybe)
+            return none;
+        if (unreadable({}))
+            return {Outcome::Read, {}, false};
+        return {Outcome::NotAnArchive, fault("not a readable archive: "), signed_};
+    }
     const bool compressed = archive_filter_count(a) > 1;
     if (office_)
         officeText_ = std::make_unique<DocumentText>(reader_, out_, name_);
     for (bool first = true;; first = false) {
+        // Every header costs time too (a million empty members, or a reader that spins).
+        reader_.checkTime();
         archive_entry* entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
+        if (maybe && members_ == 0 && (r < ARCHIVE_WARN || r == ARCHIVE_EOF || archive_format(a) == ARCHIVE_FORMAT_RAW ||
+                                       (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR)) {
+            if (client.failure)
+                std::rethrow_exception(client.failure);
+            return none;
+        }
         if (r == ARCHIVE_EOF) {
             if (first && compressed && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR)
                 return {Outcome::EmptyTar, {}, true};
@@ -446,8 +531,10 @@ Unreadable ArchiveRead::run(ByteSource& source) {
             break;
         }
         if (r < ARCHIVE_WARN) {
+            if (unreadable(first ? "" : "damaged archive: "))
+                break;
             if (first && !office_)
-                return {Outcome::NotAnArchive, fault("not a readable archive: "), compressed};
+                return {Outcome::NotAnArchive, fault("not a readable archive: "), compressed || signed_};
             out_.messages.push_back({Reason(name_, fault("damaged archive: ")), true});
             break;
         }
@@ -461,7 +548,7 @@ Unreadable ArchiveRead::run(ByteSource& source) {
         ++members_;
         member(a, client, entry, archive_format(a) == ARCHIVE_FORMAT_RAW);
         if (!unreadable_.empty())
-            return {Outcome::NotAnArchive, unreadable_, compressed};
+            return {Outcome::NotAnArchive, unreadable_, compressed || signed_};
         if (stop_)
             break;
     }
@@ -477,6 +564,13 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
         return;
     }
     const ReadLimits& limits = reader_.limits();
+    // (Without a password libarchive reads an encrypted member as damage, or as nothing.)
+    if (archive_entry_is_data_encrypted(entry)) {
+        out_.messages.push_back({Reason(memberName, std::string(kEncrypted) + "; left out"), true});
+        stop_ = bare;
+        skipRest(a, entry, 0);
+        return;
+    }
     if (archive_entry_size_is_set(entry) &&
         static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxMemberSize) {
         out_.messages.push_back({Reason(memberName, "larger than " + sizeText(limits.maxMemberSize) +
@@ -493,6 +587,8 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
     try {
         if (office_) {
             officeMember(data, memberName);
+        } else if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_WARC) {
+            httpRecord(data, memberName);
         } else if (large && reader_.readAhead()) {
             ReadAhead ahead(data, reader_);
             reader_.read(out_, memberName, ahead, depth_ + 1);
@@ -523,8 +619,7 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
         // that is encrypted, or stored in a way libarchive does not read, is no damage:
         // the archive is one.)
         const std::string damage = Damage(a);
-        if (!office_ && members_ == 1 && data.expanded() == 0 && damage != "encrypted" &&
-            damage != kUnreadMethod) {
+        if (!office_ && members_ == 1 && data.expanded() == 0 && !IsUnreadable(damage)) {
             unreadable_ = "not a readable archive: " + damage;
             return;
         }
@@ -544,6 +639,35 @@ void ArchiveRead::officeMember(MemberSource& data, const std::string& memberName
     if (!fault.empty())
         out_.messages.push_back(
             {Reason(memberName, "damaged XML: " + fault + "; the text before it is read"), true});
+}
+
+// A WARC record holds an HTTP message as it came: its header is text, its body a
+// document of its own, told by its bytes like any other (a body sent with
+// "Content-Encoding: gzip" is a gzip stream).
+void ArchiveRead::httpRecord(ByteSource& data, const std::string& memberName) {
+    constexpr std::size_t kMaxHeader = std::size_t{1} << 16;
+    std::string head;
+    std::size_t end = std::string::npos;
+    buffer_.resize(kReadSize);
+    while (head.size() < kMaxHeader) {
+        const std::size_t n = data.read(buffer_.data(), std::min(buffer_.size(), kMaxHeader - head.size()));
+        if (n == 0)
+            break;
+        head.append(buffer_.data(), n);
+        if (!head.starts_with("HTTP/") && head.size() >= 5)
+            break;
+        if ((end = head.find("\r\n\r\n")) != std::string::npos)
+            break;
+    }
+    if (!head.starts_with("HTTP/") || end == std::string::npos) {
+        ReplaySource whole(head, data);
+        reader_.read(out_, memberName, whole, depth_ + 1);
+        return;
+    }
+    end += 4;
+    reader_.scanText(out_, memberName, std::string_view(head).substr(0, end));
+    ReplaySource body(std::string_view(head).substr(end), data);
+    reader_.read(out_, memberName, body, depth_ + 1);
 }
 
 // Going past the rest of a member in a compressed stream means expanding it: that
@@ -588,8 +712,10 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
     std::string bytes;
     std::unique_ptr<ByteSource> whole;
     if (!source.seekable() || source.seek(0, SEEK_SET) != 0) {
-        if (document.kind == DocumentKind::Zip || office) {
-            // A zip archive is read from its directory at the end.
+        if (document.kind == DocumentKind::Zip || office ||
+            (document.kind == DocumentKind::Archive && document.head.starts_with("7z\xbc\xaf\x27\x1c"))) {
+            // A zip archive is read from its directory at the end, a 7z archive from its
+            // header there.
             bytes = reader.readAll(source, document.head);
             whole = std::make_unique<MemorySource>(bytes);
         } else {
@@ -616,6 +742,8 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
             out.messages.push_back({Reason(document.name, first.why + "; read as text"), false});
         return;
     }
+    if (first.why.empty())
+        return; // what may have held an archive held none: it is text
     // Damage inside a compressed stream loses what it held; text that only began like
     // an archive loses nothing.
     out.messages.push_back({Reason(document.name, first.why + "; read as text"), first.compressed});

@@ -103,6 +103,31 @@ bool looksLikeMailbox(std::string_view head) {
     return end != std::string_view::npos && looksLikeMail({}, head.substr(end + 1));
 }
 
+// An .lzma file (LZMA_Alone) has no magic: its properties byte, a dictionary size that is
+// a power of two or one and a half times one, and a size unknown or below 256 GiB, as
+// libarchive's own test has it.
+bool looksLikeLzma(std::string_view head) {
+    if (head.size() < 13 || static_cast<unsigned char>(head[0]) > 224)
+        return false;
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(head[i])); };
+    const std::uint64_t dict = byte(1) | byte(2) << 8 | byte(3) << 16 | byte(4) << 24;
+    bool known = false;
+    for (int b = 12; b <= 30 && !known; ++b)
+        known = dict == (std::uint64_t{1} << b) || dict == (std::uint64_t{3} << (b - 1));
+    if (!known || head[0] != 0x5d) // what every LZMA_Alone writer sets (lc=3, lp=0, pb=2)
+        return false;
+    bool unknownSize = true;
+    for (std::size_t i = 5; i < 13; ++i)
+        unknownSize = unknownSize && byte(i) == 0xff;
+    return unknownSize || (byte(10) == 0 && byte(11) == 0 && byte(12) == 0);
+}
+
+// An LHA archive's first header: its method "-lh?-" or "-lz?-" at its third byte.
+bool looksLikeLha(std::string_view head) {
+    return head.size() >= 22 && head[2] == '-' && head[3] == 'l' && (head[4] == 'h' || head[4] == 'z') &&
+           head[6] == '-';
+}
+
 } // namespace
 
 std::size_t FileSource::read(char* to, std::size_t n) {
@@ -180,7 +205,9 @@ private:
 
 DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
     using std::string_view_literals::operator""sv;
-    if (head.starts_with("\x1f\x8b"sv) ||
+    if (head.starts_with("\x1f\x8b"sv) || head.starts_with("\x1f\x9d"sv) || // gzip, compress (.Z)
+        head.starts_with("\x04\x22\x4d\x18"sv) || head.starts_with("\x02\x21\x4c\x18"sv) || // lz4
+        head.starts_with("LZIP"sv) || looksLikeLzma(head) ||
         head.starts_with("\xfd"
                          "7zXZ\0"sv) ||
         head.starts_with("\x28\xb5\x2f\xfd"sv) ||
@@ -192,6 +219,14 @@ DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
                             head.find("mimetypeapplication/vnd.oasis.opendocument") != std::string_view::npos;
         return office ? DocumentKind::Office : DocumentKind::Zip;
     }
+    if (head.starts_with("PK\x07\x08"sv)) // the first of a zip archive's volumes, or all of them
+        return DocumentKind::Zip;
+    if (head.starts_with("7z\xbc\xaf\x27\x1c"sv) || head.starts_with("Rar!\x1a\x07"sv) ||
+        head.starts_with("MSCF\0\0\0\0"sv) || head.starts_with("xar!"sv) || head.starts_with("!<arch>\n"sv) ||
+        head.starts_with("070707"sv) || head.starts_with("070701"sv) || head.starts_with("070702"sv) ||
+        head.starts_with("\xc7\x71"sv) || head.starts_with("\x71\xc7"sv) || head.starts_with("WARC/"sv) ||
+        looksLikeLha(head))
+        return DocumentKind::Archive;
     if (head.starts_with("%PDF-"))
         return DocumentKind::Pdf;
     if (head.starts_with("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv))
@@ -204,6 +239,8 @@ DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
         return DocumentKind::Utf16BE;
     if (head.starts_with("{\\rtf"sv)) // as the program's RTF reader tells RTF
         return DocumentKind::Rtf;
+    if (head.starts_with("MZ"sv) || (head.size() == kHeadSize && head.find_first_not_of('\0') == std::string_view::npos))
+        return DocumentKind::MaybeArchive;
     if (looksLikeMailbox(head))
         return DocumentKind::Mailbox;
     if (looksLikeMail(name, head))
@@ -238,7 +275,8 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
     DocumentKind kind = failure ? DocumentKind::Plain
                                 : ClassifyDocument(name, std::string_view(buffer, std::min(got, kHeadSize)));
     const bool archive = kind == DocumentKind::Compressed || kind == DocumentKind::Zip ||
-                         kind == DocumentKind::Tar || kind == DocumentKind::Office;
+                         kind == DocumentKind::Tar || kind == DocumentKind::Archive ||
+                         kind == DocumentKind::MaybeArchive || kind == DocumentKind::Office;
     const bool mail = kind == DocumentKind::Mail || kind == DocumentKind::Mailbox;
     if ((archive && !FormatSupported(Format::Archive)) || (mail && !FormatSupported(Format::Mail)) ||
         (kind == DocumentKind::Pdf && !FormatSupported(Format::Pdf)) ||
@@ -387,6 +425,8 @@ void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSou
     case DocumentKind::Compressed:
     case DocumentKind::Zip:
     case DocumentKind::Tar:
+    case DocumentKind::Archive:
+    case DocumentKind::MaybeArchive:
     case DocumentKind::Office:
         if (depth >= kMaxDepth)
             throw ReadError("archives nested more than " + std::to_string(kMaxDepth) + " deep");
