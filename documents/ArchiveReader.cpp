@@ -1,6 +1,7 @@
 // Compressed files and archives through libarchive.
 #include "FormatReader.h"
 #include "OfficeXml.h"
+#include "StreamDecoder.h"
 
 #ifdef RAVELIN_HAVE_LIBARCHIVE
 #include <archive.h>
@@ -37,6 +38,13 @@ struct Client {
     Client(ByteSource& s, DocumentReader& r) : source(s), reader(r) {}
     ByteSource& source;
     DocumentReader& reader;
+    // The decoder ahead of libarchive, when this program decodes the stream itself.
+    const StreamDecoder* decoder = nullptr;
+    // Compressed bytes taken so far, whoever decodes them.
+    la_int64_t raw(archive* a) const {
+        return decoder ? static_cast<la_int64_t>(decoder->consumed()) : archive_filter_bytes(a, -1);
+    }
+    bool compressed(archive* a) const { return decoder || archive_filter_count(a) > 1; }
     std::unique_ptr<char[]> buffer{new char[kReadSize]};
     std::exception_ptr failure;
 };
@@ -155,7 +163,7 @@ class MemberSource : public ByteSource {
 public:
     MemberSource(archive* a, Client& client, DocumentReader& reader)
         : a_(a), client_(client), reader_(reader), limits_(reader.limits()),
-          rawStart_(archive_filter_bytes(a, -1)) {}
+          rawStart_(client.raw(a)) {}
 
     std::size_t read(char* to, std::size_t n) override {
         while (hole_ == 0 && left_ == 0) {
@@ -215,7 +223,7 @@ private:
         if (expanded_ > limits_.maxMemberSize)
             throw MemberLimit("expands past " + sizeText(limits_.maxMemberSize) + " (--max-member-size)");
         const auto raw =
-            static_cast<double>(std::max<la_int64_t>(archive_filter_bytes(a_, -1) - rawStart_, 1));
+            static_cast<double>(std::max<la_int64_t>(client_.raw(a_) - rawStart_, 1));
         if (expanded_ > limits_.ratioFloor && static_cast<double>(expanded_) > limits_.maxRatio * raw)
             throw MemberLimit("expands more than " +
                               std::to_string(static_cast<long long>(limits_.maxRatio)) +
@@ -406,9 +414,11 @@ struct Unreadable {
 
 class ArchiveRead {
 public:
-    ArchiveRead(DocumentReader& reader, UnitResult& out, const Document& document, bool rawOnly)
+    ArchiveRead(DocumentReader& reader, UnitResult& out, const Document& document, bool rawOnly,
+                const StreamDecoder* decoder = nullptr)
         : reader_(reader), out_(out), name_(document.name), depth_(document.depth),
-          office_(document.kind == DocumentKind::Office), kind_(document.kind), rawOnly_(rawOnly) {}
+          office_(document.kind == DocumentKind::Office), kind_(document.kind), rawOnly_(rawOnly),
+          decoder_(decoder) {}
 
     Unreadable run(ByteSource& source);
 
@@ -417,7 +427,7 @@ private:
     void member(archive* a, Client& client, archive_entry* entry, bool bare);
     void officeMember(MemberSource& data, const std::string& memberName);
     void httpRecord(ByteSource& data, const std::string& memberName);
-    void skipRest(archive* a, archive_entry* entry, std::uint64_t read);
+    void skipRest(archive* a, archive_entry* entry, std::uint64_t read) const;
 
     DocumentReader& reader_;
     UnitResult& out_;
@@ -426,6 +436,7 @@ private:
     bool office_;
     DocumentKind kind_;
     bool rawOnly_;
+    const StreamDecoder* decoder_;
     bool stop_ = false;
     std::uint64_t members_ = 0;
     std::string unreadable_; // why the first member could not be read at all
@@ -477,6 +488,8 @@ Unreadable ArchiveRead::run(ByteSource& source) {
     archive* const a = handle.get();
     openFormats(a);
     Client client{source, reader_};
+    client.decoder = decoder_;
+    const std::size_t messagesBefore = out_.messages.size();
     archive_read_set_callback_data(a, &client);
     archive_read_set_read_callback(a, readCallback);
     if (source.seekable())
@@ -508,7 +521,7 @@ Unreadable ArchiveRead::run(ByteSource& source) {
             return {Outcome::Read, {}, false};
         return {Outcome::NotAnArchive, fault("not a readable archive: "), signed_};
     }
-    const bool compressed = archive_filter_count(a) > 1;
+    const bool compressed = client.compressed(a);
     if (office_)
         officeText_ = std::make_unique<DocumentText>(reader_, out_, name_);
     for (bool first = true;; first = false) {
@@ -552,6 +565,10 @@ Unreadable ArchiveRead::run(ByteSource& source) {
         if (stop_)
             break;
     }
+    // A stream this program decoded ended at damage: said here unless the archive read
+    // from it already said so (a tar member cut short).
+    if (decoder_ && !decoder_->fault().empty() && out_.messages.size() == messagesBefore)
+        out_.messages.push_back({Reason(name_, decoder_->fault() + "; the text before it is read"), true});
     return {Outcome::Read, {}, compressed};
 }
 
@@ -673,8 +690,8 @@ void ArchiveRead::httpRecord(ByteSource& data, const std::string& memberName) {
 // Going past the rest of a member in a compressed stream means expanding it: that
 // counts against the input's budget, so that members left out cannot cost unbounded
 // time either. A zip archive, or a tar file on disk, goes past without reading.
-void ArchiveRead::skipRest(archive* a, archive_entry* entry, std::uint64_t read) {
-    if (archive_filter_count(a) <= 1 ||
+void ArchiveRead::skipRest(archive* a, archive_entry* entry, std::uint64_t read) const {
+    if ((!decoder_ && archive_filter_count(a) <= 1) ||
         (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP ||
         !archive_entry_size_is_set(entry))
         return;
@@ -723,7 +740,15 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
         }
     }
     RecordedSource recorded(whole ? *whole : source);
-    const Unreadable first = ArchiveRead(reader, out, document, false).run(recorded);
+    // gzip, bzip2, xz and zstd are decoded here, ahead of libarchive (StreamDecoder.h).
+    const std::unique_ptr<StreamDecoder> decoder =
+        document.kind == DocumentKind::Compressed ? StreamDecoder::For(document.head, recorded) : nullptr;
+    Unreadable first;
+    try {
+        first = ArchiveRead(reader, out, document, false, decoder.get()).run(decoder ? static_cast<ByteSource&>(*decoder) : recorded);
+    } catch (const NotDecodable& e) {
+        first = {Outcome::NotAnArchive, e.what(), e.damaged()};
+    }
     if (first.outcome == Outcome::Read)
         return;
     const std::unique_ptr<ByteSource> again = recorded.again();
@@ -731,7 +756,9 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
         throw ReadError(first.why + "; too much was read to read it again as text");
     if (first.outcome == Outcome::EmptyTar) {
         // What looked like the end of a tar archive is the text's first bytes: zeros.
-        ArchiveRead(reader, out, document, true).run(*again);
+        const std::unique_ptr<StreamDecoder> anew =
+            decoder ? StreamDecoder::For(document.head, *again) : nullptr;
+        ArchiveRead(reader, out, document, true, anew.get()).run(anew ? static_cast<ByteSource&>(*anew) : *again);
         return;
     }
     const std::uint64_t size = readAsText(reader, out, document.name, *again);
