@@ -40,10 +40,12 @@ struct Client {
     DocumentReader& reader;
     // The decoder ahead of libarchive, when this program decodes the stream itself.
     const StreamDecoder* decoder = nullptr;
+    // Bytes libarchive asked for so far, counted as they come (its own count of them goes
+    // back when it seeks back, as a 7z archive's reader does after reading its header at
+    // the end); what a filter decodes from them is not counted again.
+    std::uint64_t given = 0;
     // Compressed bytes taken so far, whoever decodes them.
-    la_int64_t raw(archive* a) const {
-        return decoder ? static_cast<la_int64_t>(decoder->consumed()) : archive_filter_bytes(a, -1);
-    }
+    la_int64_t raw(archive*) const { return static_cast<la_int64_t>(decoder ? decoder->consumed() : given); }
     bool compressed(archive* a) const { return decoder || archive_filter_count(a) > 1; }
     std::unique_ptr<char[]> buffer{new char[kReadSize]};
     std::exception_ptr failure;
@@ -56,7 +58,9 @@ la_ssize_t readCallback(archive* a, void* data, const void** out) {
         // here too, whatever depth the archive is at.
         client->reader.checkTime();
         *out = client->buffer.get();
-        return static_cast<la_ssize_t>(client->source.read(client->buffer.get(), kReadSize));
+        const std::size_t got = client->source.read(client->buffer.get(), kReadSize);
+        client->given += got;
+        return static_cast<la_ssize_t>(got);
     } catch (...) {
         client->failure = std::current_exception();
         archive_set_error(a, EIO, "read failed");
