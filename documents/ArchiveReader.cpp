@@ -7,6 +7,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -368,6 +369,167 @@ std::string memberPath(archive_entry* entry) {
     return path ? path : "";
 }
 
+// A WARC record holds an HTTP message as it came: its header is text, its body a
+// document of its own, told by its bytes like any other (a body sent with
+// "Content-Encoding: gzip" is a gzip stream).
+void ReadHttpMessage(DocumentReader& reader, UnitResult& out, const std::string& name, ByteSource& data,
+                     int depth) {
+    constexpr std::size_t kMaxHeader = std::size_t{1} << 16;
+    std::string head;
+    std::size_t end = std::string::npos;
+    std::string buffer(kReadSize, '\0');
+    while (head.size() < kMaxHeader) {
+        const std::size_t n = data.read(buffer.data(), std::min(buffer.size(), kMaxHeader - head.size()));
+        if (n == 0)
+            break;
+        head.append(buffer.data(), n);
+        if (!head.starts_with("HTTP/") && head.size() >= 5)
+            break;
+        if ((end = head.find("\r\n\r\n")) != std::string::npos)
+            break;
+    }
+    if (!head.starts_with("HTTP/") || end == std::string::npos) {
+        ReplaySource whole(head, data);
+        reader.read(out, name, whole, depth + 1);
+        return;
+    }
+    end += 4;
+    reader.scanText(out, name, std::string_view(head).substr(0, end));
+    ReplaySource body(std::string_view(head).substr(end), data);
+    reader.read(out, name, body, depth + 1);
+}
+
+// The block of one WARC record: its Content-Length bytes, counted against the limits.
+class WarcBlock : public ByteSource {
+public:
+    WarcBlock(ByteSource& in, std::uint64_t length, DocumentReader& reader)
+        : in_(in), left_(length), reader_(reader) {}
+    std::size_t read(char* to, std::size_t n) override {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, left_));
+        if (n == 0)
+            return 0;
+        const std::size_t got = in_.read(to, n);
+        if (got == 0)
+            throw SourceError("cut short");
+        left_ -= got;
+        reader_.spend(0);
+        return got;
+    }
+    // Past what was not read.
+    void skip() {
+        char buffer[4096];
+        while (read(buffer, sizeof buffer) > 0) {
+        }
+    }
+
+private:
+    ByteSource& in_;
+    std::uint64_t left_;
+    DocumentReader& reader_;
+};
+
+// A header field's value (the first of that name), without the blanks around it.
+std::string_view headerField(std::string_view header, std::string_view field) {
+    std::size_t at = 0;
+    while (at < header.size()) {
+        std::size_t end = header.find('\n', at);
+        if (end == std::string_view::npos)
+            end = header.size();
+        std::string_view line = header.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon != field.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < colon && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(line[i])) == std::tolower(static_cast<unsigned char>(field[i]));
+        if (!same)
+            continue;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        return value;
+    }
+    return {};
+}
+
+// A WARC file (ISO 28500), read here: libarchive's reader leaves out every record whose
+// URI ends in "/" (a site's front page among them) and every record but responses and
+// resources. Each record is a member named by its target URI (its record id without
+// one); an HTTP message in it is read by ReadHttpMessage.
+void ReadWarc(DocumentReader& reader, UnitResult& out, const Document& document, ByteSource& source) {
+    const ReadLimits& limits = reader.limits();
+    std::string pending; // read past a record's header: the start of its block
+    std::string buffer(kReadSize, '\0');
+    for (std::uint64_t record = 0;; ++record) {
+        reader.checkTime();
+        // The header, up to its blank line; the blank lines between records first.
+        std::string header = std::move(pending);
+        pending.clear();
+        std::size_t end;
+        for (;;) {
+            while (header.starts_with("\r\n"))
+                header.erase(0, 2);
+            while (header.starts_with("\n"))
+                header.erase(0, 1);
+            if ((end = header.find("\r\n\r\n")) != std::string::npos || header.size() > (std::size_t{1} << 16))
+                break;
+            const std::size_t n = source.read(buffer.data(), buffer.size());
+            if (n == 0)
+                break;
+            header.append(buffer.data(), n);
+        }
+        if (header.empty())
+            return;
+        if (!header.starts_with("WARC/") || end == std::string::npos) {
+            throw ReadError(record == 0 ? "not a readable archive: damaged data"
+                                        : "damaged archive: " + std::string(end == std::string::npos ? "cut short"
+                                                                                                       : "damaged data"));
+        }
+        const std::string_view fields = std::string_view(header).substr(0, end + 2);
+        const std::string_view lengthText = headerField(fields, "Content-Length");
+        std::uint64_t length = 0;
+        bool valid = !lengthText.empty() && lengthText.size() <= 18;
+        for (const char c : lengthText)
+            valid = valid && c >= '0' && c <= '9';
+        if (!valid)
+            throw ReadError("damaged archive: a record without its length");
+        for (const char c : lengthText)
+            length = length * 10 + static_cast<std::uint64_t>(c - '0');
+        pending = header.substr(end + 4);
+        std::string_view uri = headerField(fields, "WARC-Target-URI");
+        if (uri.starts_with("file://")) // a file's name, as libarchive gives it
+            uri.remove_prefix(7);
+        if (uri.empty())
+            uri = headerField(fields, "WARC-Record-ID");
+        const std::string name = document.name + ":" + std::string(uri.empty() ? "record" : uri);
+        reader.spend(0, 1);
+        // The block: what was read past the header, then the rest from the source.
+        const std::size_t early = static_cast<std::size_t>(std::min<std::uint64_t>(length, pending.size()));
+        ReplaySource blockBytes(std::string_view(pending).substr(0, early), source);
+        WarcBlock block(blockBytes, length, reader);
+        std::string after = pending.substr(early);
+        if (length > limits.maxMemberSize) {
+            out.messages.push_back({Reason(name, "larger than " + sizeText(limits.maxMemberSize) +
+                                                     " (--max-member-size); left out"),
+                                    true});
+            block.skip();
+        } else if (reader.wanted(std::string(uri))) {
+            try {
+                ReadHttpMessage(reader, out, name, block, document.depth);
+            } catch (const ReadError& e) {
+                out.messages.push_back({Reason(name, e.what()), true});
+            }
+            block.skip();
+        } else {
+            block.skip();
+        }
+        pending = std::move(after);
+    }
+}
+
 // Remembers the first bytes a stream gave, so that an archive that turns out to be
 // none can be read again from the start as text.
 class RecordedSource : public ByteSource {
@@ -430,7 +592,6 @@ private:
     void openFormats(archive* a) const;
     void member(archive* a, Client& client, archive_entry* entry, bool bare);
     void officeMember(MemberSource& data, const std::string& memberName);
-    void httpRecord(ByteSource& data, const std::string& memberName);
     void skipRest(archive* a, archive_entry* entry, std::uint64_t read) const;
 
     DocumentReader& reader_;
@@ -481,7 +642,6 @@ void ArchiveRead::openFormats(archive* a) const {
             archive_read_support_format_iso9660(a);
             archive_read_support_format_cpio(a);
             archive_read_support_format_ar(a);
-            archive_read_support_format_warc(a);
         }
     }
     archive_read_support_format_raw(a);
@@ -608,8 +768,6 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
     try {
         if (office_) {
             officeMember(data, memberName);
-        } else if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_WARC) {
-            httpRecord(data, memberName);
         } else if (large && reader_.readAhead()) {
             ReadAhead ahead(data, reader_);
             reader_.read(out_, memberName, ahead, depth_ + 1);
@@ -660,35 +818,6 @@ void ArchiveRead::officeMember(MemberSource& data, const std::string& memberName
     if (!fault.empty())
         out_.messages.push_back(
             {Reason(memberName, "damaged XML: " + fault + "; the text before it is read"), true});
-}
-
-// A WARC record holds an HTTP message as it came: its header is text, its body a
-// document of its own, told by its bytes like any other (a body sent with
-// "Content-Encoding: gzip" is a gzip stream).
-void ArchiveRead::httpRecord(ByteSource& data, const std::string& memberName) {
-    constexpr std::size_t kMaxHeader = std::size_t{1} << 16;
-    std::string head;
-    std::size_t end = std::string::npos;
-    buffer_.resize(kReadSize);
-    while (head.size() < kMaxHeader) {
-        const std::size_t n = data.read(buffer_.data(), std::min(buffer_.size(), kMaxHeader - head.size()));
-        if (n == 0)
-            break;
-        head.append(buffer_.data(), n);
-        if (!head.starts_with("HTTP/") && head.size() >= 5)
-            break;
-        if ((end = head.find("\r\n\r\n")) != std::string::npos)
-            break;
-    }
-    if (!head.starts_with("HTTP/") || end == std::string::npos) {
-        ReplaySource whole(head, data);
-        reader_.read(out_, memberName, whole, depth_ + 1);
-        return;
-    }
-    end += 4;
-    reader_.scanText(out_, memberName, std::string_view(head).substr(0, end));
-    ReplaySource body(std::string_view(head).substr(end), data);
-    reader_.read(out_, memberName, body, depth_ + 1);
 }
 
 // Going past the rest of a member in a compressed stream means expanding it: that
@@ -744,6 +873,10 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
         }
     }
     RecordedSource recorded(whole ? *whole : source);
+    if (document.kind == DocumentKind::Archive && document.head.starts_with("WARC/")) {
+        ReadWarc(reader, out, document, recorded);
+        return;
+    }
     // gzip, bzip2, xz and zstd are decoded here, ahead of libarchive (StreamDecoder.h).
     const std::unique_ptr<StreamDecoder> decoder =
         document.kind == DocumentKind::Compressed ? StreamDecoder::For(document.head, recorded) : nullptr;

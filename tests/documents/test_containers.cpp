@@ -206,6 +206,41 @@ TEST_F(Containers, EveryContainerLibarchiveReads) {
     }
 }
 
+// A WARC file as a crawler writes it: an HTTP response whose body was sent gzip-encoded,
+// for a URI that ends in "/" (which libarchive's own reader leaves out), alone and as a
+// .warc.gz of a gzip member per record.
+TEST_F(Containers, WarcRecordsGiveTheirHttpBodies) {
+    file("body.html", "<html>write to web@gzip.example.org</html>\n");
+    ASSERT_TRUE(runIn(dir.path(), {"gzip", {"-c", "body.html"}, "body.gz"}));
+    QFile gz(dir.filePath("body.gz"));
+    ASSERT_TRUE(gz.open(QIODevice::ReadOnly));
+    const QByteArray body = gz.readAll();
+    const QByteArray http = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\n"
+                            "X-Contact: hdr@head.example.org\r\nContent-Length: " +
+                            QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    auto record = [](const QByteArray& type, const QByteArray& uri, const QByteArray& block) {
+        return "WARC/1.0\r\nWARC-Type: " + type + "\r\nWARC-Target-URI: " + uri +
+               "\r\nWARC-Date: 2024-01-01T00:00:00Z\r\nWARC-Record-ID: <urn:uuid:1>\r\n"
+               "Content-Type: application/http; msgtype=response\r\nContent-Length: " +
+               QByteArray::number(block.size()) + "\r\n\r\n" + block + "\r\n\r\n";
+    };
+    const QByteArray info = record("warcinfo", "", "operator: crawl@operator.example.org\r\n");
+    const QByteArray page = record("response", "http://example.org/", http);
+    const QString warc = file("crawl.warc", info + page);
+    const Outcome r = extract({"-H", warc});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray uri = (warc + ":http://example.org/:").toUtf8();
+    EXPECT_EQ(r.out, (warc + ":<urn:uuid:1>:crawl@operator.example.org\n").toUtf8() + uri +
+                         "hdr@head.example.org\n" + uri + "web@gzip.example.org\n");
+    ASSERT_TRUE(runIn(dir.path(), {"sh", {"-c", "head -c " + QString::number(info.size()) +
+                                                 " crawl.warc | gzip -c > crawl.warc.gz && tail -c +" +
+                                                 QString::number(info.size() + 1) +
+                                                 " crawl.warc | gzip -c >> crawl.warc.gz"}}));
+    const Outcome zipped = extract({dir.filePath("crawl.warc.gz")});
+    EXPECT_EQ(zipped.out, "crawl@operator.example.org\nhdr@head.example.org\nweb@gzip.example.org\n");
+    EXPECT_EQ(zipped.exitCode, 0) << zipped.err.toStdString();
+}
+
 // A container that cannot be read says why, in the tool's words, with exit status 2:
 // encrypted, a compression method libarchive lacks, a volume without its others.
 TEST_F(Containers, UnreadableContainersSayWhy) {
