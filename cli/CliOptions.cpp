@@ -164,7 +164,8 @@ int bad(const char* what, std::string_view value) {
 std::string ReadableFormats() {
     std::string s = "RTF, UTF-16 text with a byte-order mark";
 #ifdef RAVELIN_HAVE_LIBARCHIVE
-    s += ", gzip, bzip2, xz and zstd files, zip and tar archives,"
+    s += ", gzip, bzip2, xz, zstd, lz4, lzip, .lzma and .Z files, zip, tar, 7z, RAR, CAB, xar, LHA,"
+         " ISO 9660, cpio, ar and WARC archives (self-extracting and split ones too),"
          " .docx/.xlsx/.pptx and .odt/.ods/.odp documents";
 #else
     s += " (this build cannot read compressed files, archives or office documents)";

@@ -212,6 +212,7 @@ template <typename C> std::unique_ptr<StreamDecoder::Codec> make() {
 
 std::unique_ptr<StreamDecoder> StreamDecoder::For(std::string_view head, ByteSource& compressed) {
     std::unique_ptr<Codec> codec;
+    (void)head; // (a build without any of the libraries decodes nothing here)
     // (As strict as libarchive's own tests, which leave the rest to be read as text.)
 #ifdef RAVELIN_HAVE_ZLIB
     if (head.starts_with("\x1f\x8b\x08"sv) && head.size() > 3 && (static_cast<unsigned char>(head[3]) & 0xE0) == 0)
