@@ -41,12 +41,21 @@ struct Client {
     DocumentReader& reader;
     // The decoder ahead of libarchive, when this program decodes the stream itself.
     const StreamDecoder* decoder = nullptr;
-    // Bytes libarchive asked for so far, counted as they come (its own count of them goes
-    // back when it seeks back, as a 7z archive's reader does after reading its header at
-    // the end); what a filter decodes from them is not counted again.
+    // Bytes libarchive asked for so far, counted as they come.
     std::uint64_t given = 0;
-    // Compressed bytes taken so far, whoever decodes them.
-    la_int64_t raw(archive*) const { return static_cast<la_int64_t>(decoder ? decoder->consumed() : given); }
+    // Compressed bytes taken so far, whoever decodes them: libarchive's count of what its
+    // readers consumed, and what it asked for (its own count goes back when it seeks back,
+    // as a 7z archive's reader does after reading its header at the end; what it asked
+    // for runs ahead of what it consumed, and may all have come before a member began).
+    struct Raw {
+        la_int64_t consumed;
+        la_int64_t asked;
+    };
+    Raw raw(archive* a) const {
+        if (decoder)
+            return {static_cast<la_int64_t>(decoder->consumed()), 0};
+        return {archive_filter_bytes(a, -1), static_cast<la_int64_t>(given)};
+    }
     bool compressed(archive* a) const { return decoder || archive_filter_count(a) > 1; }
     std::unique_ptr<char[]> buffer{new char[kReadSize]};
     std::exception_ptr failure;
@@ -228,7 +237,8 @@ private:
         if (expanded_ > limits_.maxMemberSize)
             throw MemberLimit("expands past " + sizeText(limits_.maxMemberSize) + " (--max-member-size)");
         const auto raw =
-            static_cast<double>(std::max<la_int64_t>(client_.raw(a_) - rawStart_, 1));
+            static_cast<double>(std::max<la_int64_t>({client_.raw(a_).consumed - rawStart_.consumed,
+                                                      client_.raw(a_).asked - rawStart_.asked, 1}));
         if (expanded_ > limits_.ratioFloor && static_cast<double>(expanded_) > limits_.maxRatio * raw)
             throw MemberLimit("expands more than " +
                               std::to_string(static_cast<long long>(limits_.maxRatio)) +
@@ -239,7 +249,7 @@ private:
     Client& client_;
     DocumentReader& reader_;
     const ReadLimits& limits_;
-    la_int64_t rawStart_;
+    Client::Raw rawStart_;
     std::uint64_t expanded_ = 0;
     std::uint64_t position_ = 0;
     std::uint64_t hole_ = 0;
