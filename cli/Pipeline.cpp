@@ -2,7 +2,7 @@
 
 #include "AddressScan.h"
 #include "DocumentReader.h"
-#include "FormatReader.h"
+#include "FormatTable.h"
 #include "Volumes.h"
 #include "FileAccess.h"
 #include "InputWalk.h"
@@ -145,7 +145,7 @@ private:
         }
         // A volume of an archive split in several: the first is read with the others
         // behind it, the others are left to it.
-        if (FormatSupported(Format::Archive)) {
+        if (ModuleBuilt(Module::Archive)) {
             const Volumes volumes = FindVolumes(input.openPath());
             switch (volumes.role) {
             case Volumes::Role::None:

@@ -1,7 +1,9 @@
 // Compressed files and archives through libarchive.
 #include "FormatReader.h"
+#include "EncodedText.h"
 #include "OfficeXml.h"
 #include "StreamDecoder.h"
+#include "Xlsb.h"
 
 #ifdef RAVELIN_HAVE_LIBARCHIVE
 #include <archive.h>
@@ -601,7 +603,7 @@ public:
 private:
     void openFormats(archive* a) const;
     void member(archive* a, Client& client, archive_entry* entry, bool bare);
-    void officeMember(MemberSource& data, const std::string& memberName);
+    void officeMember(MemberSource& data, const std::string& memberName, const std::string& member);
     void skipRest(archive* a, archive_entry* entry, std::uint64_t read) const;
 
     DocumentReader& reader_;
@@ -750,7 +752,7 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
     const std::string member = memberPath(entry);
     // A compressed file that is no archive is the document itself.
     const std::string memberName = bare ? name_ : name_ + ":" + member;
-    if (office_ ? !IsOfficeTextPart(member) : !bare && !reader_.wanted(member)) {
+    if (office_ ? !IsOfficeTextPart(member) && !IsXlsbPart(member) : !bare && !reader_.wanted(member)) {
         skipRest(a, entry, 0);
         return;
     }
@@ -777,7 +779,7 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
     const bool large = bare || !archive_entry_size_is_set(entry) || archive_entry_size(entry) > (4 << 20);
     try {
         if (office_) {
-            officeMember(data, memberName);
+            officeMember(data, memberName, member);
         } else if (large && reader_.readAhead()) {
             ReadAhead ahead(data, reader_);
             reader_.read(out_, memberName, ahead, depth_ + 1);
@@ -818,16 +820,22 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
     }
 }
 
-void ArchiveRead::officeMember(MemberSource& data, const std::string& memberName) {
-    OfficeXmlText xml([this](std::string_view text) { officeText_->feed(text); });
+void ArchiveRead::officeMember(MemberSource& data, const std::string& memberName, const std::string& member) {
+    const auto sink = [this](std::string_view text) { officeText_->feed(text); };
+    OfficeXmlText xml(sink);
+    XlsbText records(sink); // an Excel binary workbook's parts
+    const bool binary = IsXlsbPart(member);
     officeText_->feed("\n");
     buffer_.resize(kReadSize);
     while (const std::size_t n = data.read(buffer_.data(), buffer_.size()))
-        xml.feed(std::string_view(buffer_.data(), n));
-    const std::string fault = xml.finish();
+        binary ? records.feed(std::string_view(buffer_.data(), n))
+               : xml.feed(std::string_view(buffer_.data(), n));
+    const std::string fault = binary ? records.finish() : xml.finish();
     if (!fault.empty())
         out_.messages.push_back(
-            {Reason(memberName, "damaged XML: " + fault + "; the text before it is read"), true});
+            {Reason(memberName, binary ? "damaged records: " + fault
+                                       : "damaged XML: " + fault + "; the text before it is read"),
+             true});
 }
 
 // Going past the rest of a member in a compressed stream means expanding it: that
@@ -906,6 +914,11 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
         const std::unique_ptr<StreamDecoder> anew =
             decoder ? StreamDecoder::For(document.head, *again) : nullptr;
         ArchiveRead(reader, out, document, true, anew.get()).run(anew ? static_cast<ByteSource&>(*anew) : *again);
+        return;
+    }
+    // A program that holds no archive is a binary file, read as one (EncodedText.h).
+    if (document.kind == DocumentKind::MaybeArchive && LooksBinary(document.head)) {
+        ReadBinary(reader, out, Document{document.name, {}, *again, DocumentKind::Binary, document.depth});
         return;
     }
     const std::uint64_t size = readAsText(reader, out, document.name, *again);

@@ -2,7 +2,7 @@
 
 #include "CpuClock.h"
 #include "FileAccess.h"
-#include "FormatReader.h"
+#include "FormatTable.h"
 
 #include <algorithm>
 #include <array>
@@ -25,108 +25,6 @@ struct DocumentGuard {
             scanner.finish();
     }
 };
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size())
-        return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (lower(s[s.size() - suffix.size() + i]) != suffix[i])
-            return false;
-    return true;
-}
-
-bool isOfficeName(std::string_view name) {
-    static constexpr std::array<std::string_view, 12> kExtensions = {".docx", ".docm", ".dotx", ".xlsx",
-                                                                     ".xlsm", ".pptx", ".pptm", ".odt",
-                                                                     ".ods",  ".odp",  ".ott",  ".odg"};
-    return std::any_of(kExtensions.begin(), kExtensions.end(),
-                       [&](std::string_view e) { return endsWithNoCase(name, e); });
-}
-
-// A header line: a name of printable characters other than ":" and space, then ":".
-bool isHeaderLine(std::string_view line, std::string_view* name = nullptr) {
-    const std::size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string_view::npos)
-        return false;
-    for (std::size_t i = 0; i < colon; ++i)
-        if (line[i] <= ' ' || line[i] > '~')
-            return false;
-    if (name)
-        *name = line.substr(0, colon);
-    return true;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-// A message begins with header lines, among them "From:" and one that only mail has.
-bool looksLikeMail(std::string_view name, std::string_view head) {
-    if (endsWithNoCase(name, ".eml"))
-        return true;
-    bool from = false;
-    bool mailOnly = false;
-    std::size_t lines = 0;
-    while (!head.empty() && lines++ < 40) {
-        std::size_t end = head.find('\n');
-        if (end == std::string_view::npos)
-            break; // the head may cut a line
-        std::string_view line = head.substr(0, end);
-        head.remove_prefix(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty())
-            break;
-        if (line[0] == ' ' || line[0] == '\t')
-            continue; // a folded header goes on
-        std::string_view header;
-        if (!isHeaderLine(line, &header))
-            return false;
-        from = from || equalNoCase(header, "From");
-        for (std::string_view h :
-             {"Date", "Subject", "Message-ID", "Received", "MIME-Version", "Return-Path"})
-            mailOnly = mailOnly || equalNoCase(header, h);
-    }
-    return from && mailOnly;
-}
-
-// An mbox mailbox starts with a "From " line, and its first message with headers.
-bool looksLikeMailbox(std::string_view head) {
-    if (!head.starts_with("From "))
-        return false;
-    const std::size_t end = head.find('\n');
-    return end != std::string_view::npos && looksLikeMail({}, head.substr(end + 1));
-}
-
-// An .lzma file (LZMA_Alone) has no magic: its properties byte, a dictionary size that is
-// a power of two or one and a half times one, and a size unknown or below 256 GiB, as
-// libarchive's own test has it.
-bool looksLikeLzma(std::string_view head) {
-    if (head.size() < 13 || static_cast<unsigned char>(head[0]) > 224)
-        return false;
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(head[i])); };
-    const std::uint64_t dict = byte(1) | byte(2) << 8 | byte(3) << 16 | byte(4) << 24;
-    bool known = false;
-    for (int b = 12; b <= 30 && !known; ++b)
-        known = dict == (std::uint64_t{1} << b) || dict == (std::uint64_t{3} << (b - 1));
-    if (!known || head[0] != 0x5d) // what every LZMA_Alone writer sets (lc=3, lp=0, pb=2)
-        return false;
-    bool unknownSize = true;
-    for (std::size_t i = 5; i < 13; ++i)
-        unknownSize = unknownSize && byte(i) == 0xff;
-    return unknownSize || (byte(10) == 0 && byte(11) == 0 && byte(12) == 0);
-}
-
-// An LHA archive's first header: its method "-lh?-" or "-lz?-" at its third byte.
-bool looksLikeLha(std::string_view head) {
-    return head.size() >= 22 && head[2] == '-' && head[3] == 'l' && (head[4] == 'h' || head[4] == 'z') &&
-           head[6] == '-';
-}
 
 } // namespace
 
@@ -203,51 +101,6 @@ private:
     std::atomic<std::uint64_t>& raw_;
 };
 
-DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
-    using std::string_view_literals::operator""sv;
-    if (head.starts_with("\x1f\x8b"sv) || head.starts_with("\x1f\x9d"sv) || // gzip, compress (.Z)
-        head.starts_with("\x04\x22\x4d\x18"sv) || head.starts_with("\x02\x21\x4c\x18"sv) || // lz4
-        head.starts_with("LZIP"sv) || looksLikeLzma(head) ||
-        head.starts_with("\xfd"
-                         "7zXZ\0"sv) ||
-        head.starts_with("\x28\xb5\x2f\xfd"sv) ||
-        (head.starts_with("BZh"sv) && head.size() > 3 && head[3] >= '1' && head[3] <= '9'))
-        return DocumentKind::Compressed;
-    if (head.starts_with("PK\x03\x04"sv) || head.starts_with("PK\x05\x06"sv)) {
-        const bool office = isOfficeName(name) ||
-                            head.find("[Content_Types].xml") != std::string_view::npos ||
-                            head.find("mimetypeapplication/vnd.oasis.opendocument") != std::string_view::npos;
-        return office ? DocumentKind::Office : DocumentKind::Zip;
-    }
-    if (head.starts_with("PK\x07\x08"sv)) // the first of a zip archive's volumes, or all of them
-        return DocumentKind::Zip;
-    if (head.starts_with("7z\xbc\xaf\x27\x1c"sv) || head.starts_with("Rar!\x1a\x07"sv) ||
-        head.starts_with("MSCF\0\0\0\0"sv) || head.starts_with("xar!"sv) || head.starts_with("!<arch>\n"sv) ||
-        head.starts_with("070707"sv) || head.starts_with("070701"sv) || head.starts_with("070702"sv) ||
-        head.starts_with("\xc7\x71"sv) || head.starts_with("\x71\xc7"sv) || head.starts_with("WARC/"sv) ||
-        looksLikeLha(head))
-        return DocumentKind::Archive;
-    if (head.starts_with("%PDF-"))
-        return DocumentKind::Pdf;
-    if (head.starts_with("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv))
-        return DocumentKind::Ole2;
-    if (head.size() >= 262 && head.substr(257, 5) == "ustar")
-        return DocumentKind::Tar;
-    if (head.starts_with("\xff\xfe"sv))
-        return DocumentKind::Utf16LE;
-    if (head.starts_with("\xfe\xff"sv))
-        return DocumentKind::Utf16BE;
-    if (head.starts_with("{\\rtf"sv)) // as the program's RTF reader tells RTF
-        return DocumentKind::Rtf;
-    if (head.starts_with("MZ"sv) || (head.size() == kHeadSize && head.find_first_not_of('\0') == std::string_view::npos))
-        return DocumentKind::MaybeArchive;
-    if (looksLikeMailbox(head))
-        return DocumentKind::Mailbox;
-    if (looksLikeMail(name, head))
-        return DocumentKind::Mail;
-    return DocumentKind::Plain;
-}
-
 void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& source, int depth) {
     // The first bytes go straight into the scanner's buffer: a plain document, the
     // common case, is scanned from there without a copy.
@@ -274,13 +127,7 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
     }
     DocumentKind kind = failure ? DocumentKind::Plain
                                 : ClassifyDocument(name, std::string_view(buffer, std::min(got, kHeadSize)));
-    const bool archive = kind == DocumentKind::Compressed || kind == DocumentKind::Zip ||
-                         kind == DocumentKind::Tar || kind == DocumentKind::Archive ||
-                         kind == DocumentKind::MaybeArchive || kind == DocumentKind::Office;
-    const bool mail = kind == DocumentKind::Mail || kind == DocumentKind::Mailbox;
-    if ((archive && !FormatSupported(Format::Archive)) || (mail && !FormatSupported(Format::Mail)) ||
-        (kind == DocumentKind::Pdf && !FormatSupported(Format::Pdf)) ||
-        (kind == DocumentKind::Ole2 && !FormatSupported(Format::Ole2)))
+    if (!ModuleBuilt(FormatOf(kind).module))
         kind = DocumentKind::Plain;
     if (kind == DocumentKind::Plain) {
         DocumentGuard guard{scanner_};
@@ -377,76 +224,15 @@ std::string DocumentReader::overTimeReason() const {
            "kept, the rest is not read";
 }
 
-bool FormatSupported(Format format) {
-    switch (format) {
-    case Format::Archive:
-#ifdef RAVELIN_HAVE_LIBARCHIVE
-        return true;
-#else
-        return false;
-#endif
-    case Format::Mail:
-#ifdef RAVELIN_HAVE_GMIME
-        return true;
-#else
-        return false;
-#endif
-    case Format::Rtf:
-        return true;
-    case Format::Pdf:
-#ifdef RAVELIN_HAVE_POPPLER
-        return true;
-#else
-        return false;
-#endif
-    case Format::Ole2:
-#ifdef RAVELIN_HAVE_GSF
-        return true;
-#else
-        return false;
-#endif
-    }
-    return false;
-}
-
 void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSource& source,
                                std::string_view head, DocumentKind kind, int depth) {
-    const Document document{name, head, source, kind, depth};
-    switch (kind) {
-    case DocumentKind::Plain:
-        break;
-    case DocumentKind::Utf16LE:
-    case DocumentKind::Utf16BE:
-        ReadUtf16(*this, out, document);
-        break;
-    case DocumentKind::Rtf:
-        ReaderOf(Format::Rtf)(*this, out, document);
-        break;
-    case DocumentKind::Compressed:
-    case DocumentKind::Zip:
-    case DocumentKind::Tar:
-    case DocumentKind::Archive:
-    case DocumentKind::MaybeArchive:
-    case DocumentKind::Office:
-        if (depth >= kMaxDepth)
-            throw ReadError("archives nested more than " + std::to_string(kMaxDepth) + " deep");
-        ReaderOf(Format::Archive)(*this, out, document);
-        break;
-    case DocumentKind::Mail:
-    case DocumentKind::Mailbox:
-        if (depth >= kMaxDepth)
-            throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
-        ReaderOf(Format::Mail)(*this, out, document);
-        break;
-    case DocumentKind::Pdf:
-        ReaderOf(Format::Pdf)(*this, out, document);
-        break;
-    case DocumentKind::Ole2:
-        if (depth >= kMaxDepth)
-            throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
-        ReaderOf(Format::Ole2)(*this, out, document);
-        break;
-    }
+    const FormatInfo& format = FormatOf(kind);
+    if (format.holds && depth >= kMaxDepth)
+        throw ReadError(std::string(format.holds) + " nested more than " + std::to_string(kMaxDepth) +
+                        " deep");
+    const FormatReader reader = format.module == Module::None ? format.ownReader : ReaderOf(format.module);
+    if (reader)
+        reader(*this, out, Document{name, head, source, kind, depth});
 }
 
 void DocumentReader::scanText(UnitResult& out, const std::string& name, std::string_view text) {

@@ -91,6 +91,9 @@ enum class DocumentKind {
     Plain,
     Utf16LE,
     Utf16BE,
+    Utf32LE,
+    Utf32BE,
+    Binary, // zero bytes in the head, no known signature: its ASCII and UTF-16LE text
     Rtf,
     Compressed,
     Zip,
@@ -226,6 +229,8 @@ public:
     DocumentText(const DocumentText&) = delete;
     DocumentText& operator=(const DocumentText&) = delete;
     void feed(std::string_view text) { scanner_.feed(text); }
+    // Where the text fed from now on stands in the document's bytes (AddressScanner::place).
+    void place(std::uint64_t at, AddressScanner::Units units) { scanner_.place(at, units); }
     // False once the rest of the document can change nothing (-m reached): a reader may
     // stop decoding it, though not the documents it holds.
     bool wanted() const { return !scanner_.documentDone(); }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one interface of the format readers. DocumentReader tells a document's kind by its
-// first bytes and hands it to the reader of that format, which gives the document's text
+// first bytes (the signatures in Formats.cpp) and hands it to the reader of that format
+// (FormatTable.h), which gives the document's text
 // back to DocumentReader (scanText), and each document it holds (an archive's member, a
 // mail's attachment) to DocumentReader::read.
 //
@@ -31,15 +32,6 @@ struct Document {
 // stays in `out`.
 using FormatReader = void (*)(DocumentReader& reader, UnitResult& out, const Document& document);
 
-enum class Format { Archive, Mail, Rtf, Pdf, Ole2 };
-inline constexpr const char* kFormatNames[] = {"archives", "mail", "rtf", "pdf", "ole2"};
-
-// Whether this build reads the format; the documents of one it does not read are
-// read as bytes.
-bool FormatSupported(Format format);
-// The format's reader, loaded on first need; a ReadError says why there is none.
-FormatReader ReaderOf(Format format);
-
 // The readers, a file each. Compressed files and archives (office documents among them,
 // as one document of their XML text):
 void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& document);
@@ -56,17 +48,9 @@ void ReadPdf(DocumentReader& reader, UnitResult& out, const Document& document);
 // (their attachments as documents of their own), and the text in the streams of any other.
 void ReadOle2(DocumentReader& reader, UnitResult& out, const Document& document);
 
-// Text in UTF-16 with its byte-order mark; needs no library, so it is always linked in.
+// Text in UTF-16 or UTF-32; needs no library, so it is always linked in.
 void ReadUtf16(DocumentReader& reader, UnitResult& out, const Document& document);
-
-// What a module hands the tool: its reader, and the build it was made by, since its calls
-// and classes must match the tool's to the byte.
-struct FormatModule {
-    const char* build;
-    Format format;
-    FormatReader reader;
-};
-// Each module's one exported function.
-inline constexpr char kFormatModuleEntry[] = "ravelin_extract_format_module";
+// A binary file: its bytes as text, and its UTF-16LE strings (EncodedText.h).
+void ReadBinary(DocumentReader& reader, UnitResult& out, const Document& document);
 
 } // namespace ravelin::documents

@@ -18,3 +18,7 @@ if(TARGET ravelin_documents)
     ravelin_add_fuzzer(fuzz_ole2 SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_ole2.cpp LIBS ravelin_documents)
   endif()
 endif()
+# The readers of UTF-16, UTF-32 and binary files, and of an Excel binary workbook's records.
+if(TARGET ravelin_documents AND TARGET ravelin_libarchive)
+  ravelin_add_fuzzer(fuzz_encodings SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_encodings.cpp LIBS ravelin_documents)
+endif()

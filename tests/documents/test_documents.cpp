@@ -8,6 +8,7 @@
 #endif
 
 #include <QStandardPaths>
+#include <QStringEncoder>
 
 #include <set>
 #include <utility>
@@ -525,10 +526,112 @@ TEST_F(Documents, RtfAndUtf16TextAreDecoded) {
     EXPECT_EQ(r.out,
               "user@example.com\nwide@host.org\nu16@wide.org\ntwo@wide.org\nu16@wide.org\ntwo@wide.org\n");
     EXPECT_EQ(r.exitCode, 0);
-    // Offsets count the bytes of the text in UTF-8.
+    // Offsets are the file's: the mark, two bytes a unit, four for the pair.
     EXPECT_EQ(extract({"--format=csv", lePath}).out, "address,file,offset,line\nu16@wide.org," +
-                                                         lePath.toUtf8() + ",13,1\ntwo@wide.org," +
-                                                         lePath.toUtf8() + ",29,1\n");
+                                                         lePath.toUtf8() + ",16,1\ntwo@wide.org," +
+                                                         lePath.toUtf8() + ",44,1\n");
+}
+
+// UTF-16 and UTF-32 of either byte order, with a byte-order mark or without, as iconv and
+// Python write them: each address found, at the offset of its own bytes in the file.
+TEST_F(Documents, Utf16AndUtf32TextAreFoundAtTheirBytes) {
+    const QByteArray text = QStringLiteral("Пишите: anna.k@example.org\r\nи x@y.zz тоже, 3 шт.\n").toUtf8();
+    const QByteArray ascii = "Write to anna.k@example.org\nand x@y.zz too\n";
+    struct Case {
+        const char* name;
+        QStringList writer; // the text comes on standard input
+        QByteArray input;
+        QStringConverter::Encoding encoding; // of the addresses, to find their bytes
+    };
+    const auto python = [](const char* codec) {
+        return QStringList{
+            "python3", "-c",
+            QStringLiteral("import sys; sys.stdout.buffer.write(sys.stdin.read().encode('%1'))")
+                .arg(QLatin1String(codec))};
+    };
+    const std::vector<Case> cases = {
+        {"iconv UTF-16LE", {"iconv", "-f", "UTF-8", "-t", "UTF-16LE"}, text, QStringConverter::Utf16LE},
+        {"iconv UTF-16BE", {"iconv", "-f", "UTF-8", "-t", "UTF-16BE"}, text, QStringConverter::Utf16BE},
+        {"iconv UTF-16", {"iconv", "-f", "UTF-8", "-t", "UTF-16"}, text, QStringConverter::Utf16LE},
+        {"iconv UTF-32", {"iconv", "-f", "UTF-8", "-t", "UTF-32"}, text, QStringConverter::Utf32LE},
+        {"iconv UTF-32LE", {"iconv", "-f", "UTF-8", "-t", "UTF-32LE"}, text, QStringConverter::Utf32LE},
+        {"iconv UTF-32BE", {"iconv", "-f", "UTF-8", "-t", "UTF-32BE"}, text, QStringConverter::Utf32BE},
+        {"iconv ASCII UTF-16LE",
+         {"iconv", "-f", "UTF-8", "-t", "UTF-16LE"},
+         ascii,
+         QStringConverter::Utf16LE},
+        {"iconv ASCII UTF-32BE",
+         {"iconv", "-f", "UTF-8", "-t", "UTF-32BE"},
+         ascii,
+         QStringConverter::Utf32BE},
+        {"python utf-16-be", python("utf-16-be"), ascii, QStringConverter::Utf16BE},
+        {"python utf-32 (a mark)", python("utf-32"), text, QStringConverter::Utf32LE},
+        {"python utf-8", python("utf-8"), text, QStringConverter::Utf8},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = run(c.writer.front(), c.writer.mid(1), c.input);
+        ASSERT_FALSE(bytes.isEmpty()) << c.name;
+        const QString path = file(QString::fromLatin1(c.name).replace(' ', '_') + ".txt", bytes);
+        const Outcome r = extract({"--format=csv", path});
+        QByteArray expected = "address,file,offset,line\n";
+        int line = 1;
+        for (const char* address : {"anna.k@example.org", "x@y.zz"}) {
+            const QByteArray encoded = QStringEncoder(c.encoding)(QString::fromLatin1(address));
+            const qsizetype at = bytes.indexOf(encoded);
+            ASSERT_GE(at, 0) << c.name;
+            expected += QByteArray(address) + "," + path.toUtf8() + "," + QByteArray::number(at) + "," +
+                        QByteArray::number(line++) + "\n";
+        }
+        EXPECT_EQ(r.out, expected) << c.name;
+        EXPECT_EQ(r.exitCode, 0) << c.name << r.err.toStdString();
+    }
+}
+
+// A binary file (zeros in its head, no signature the tool knows): its ASCII text as bytes
+// and its UTF-16LE strings, at either alignment, each once, at the offset of its bytes. What
+// `strings` finds in it, as 8-bit and as UTF-16LE text, is all found.
+TEST_F(Documents, BinaryFilesGiveTheirAsciiAndUtf16Strings) {
+    const QByteArray blob = run("python3", {"-c", R"(
+import random, struct, sys
+random.seed(7)
+w = lambda s: s.encode('utf-16-le')
+parts = [b'MZ\x90\x00\x03\x00', struct.pack('<6I', 1, 2, 3, 4, 5, 6),
+         w('CompanyName\x00Contact: wide.one@example.com\x00'), b'\x00\x01plain.ascii@example.net\x00',
+         b'\x07' + w('odd.align@example.org') + b'\xff\xfe',
+         bytes(random.randrange(256) for _ in range(5000)),
+         b'ends.here@ascii.co' + w('m.wide@after.org')[1:],
+         w('Кому: ru.addr@example.ru\r\n'), struct.pack('<H', 0x2020) * 3,
+         b'\x00same@twice.org\x00\x01\x02' + w('same@twice.org'), b'\x00tail.ascii@example.biz']
+sys.stdout.buffer.write(b''.join(parts))
+)"});
+    ASSERT_FALSE(blob.isEmpty());
+    const QString path = file("blob.dll", blob);
+    const Outcome r = extract({"--format=csv", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QList<QByteArray> rows = r.out.split('\n');
+    rows.removeFirst();
+    rows.removeAll(QByteArray());
+    std::multiset<QByteArray> found;
+    for (const QByteArray& row : rows) {
+        const QList<QByteArray> f = row.split(',');
+        ASSERT_EQ(f.size(), 4) << row.toStdString();
+        found.insert(f[0]);
+        // At its offset: the address's bytes, or its UTF-16LE.
+        const qsizetype at = f[2].toLongLong();
+        EXPECT_TRUE(blob.mid(at, f[0].size()) == f[0] ||
+                    blob.mid(at, 2 * f[0].size()) == QStringEncoder(QStringConverter::Utf16LE)(QString(f[0])))
+            << row.toStdString();
+    }
+    const std::multiset<QByteArray> expected = {
+        "wide.one@example.com", "plain.ascii@example.net", "odd.align@example.org",
+        "ends.here@ascii.co",   "o.wide@after.org",        "ru.addr@example.ru",
+        "same@twice.org",       "same@twice.org",          "tail.ascii@example.biz"};
+    EXPECT_EQ(found, expected);
+    // Nothing lost that strings sees, as 8-bit or as UTF-16LE text.
+    for (const char* encoding : {"S", "l"}) {
+        for (const QByteArray& a : addressesIn(run("strings", {"-e", encoding, "-n", "5", path})))
+            EXPECT_TRUE(found.count(a) > 0) << encoding << " " << a.toStdString();
+    }
 }
 
 #ifdef RAVELIN_HAVE_GMIME
