@@ -98,6 +98,12 @@ enum class DocumentKind {
     Compressed,
     Zip,
     Tar,
+    // Any other archive libarchive reads: 7z, RAR, CAB, xar, LHA, cpio, ar, WARC, ISO 9660.
+    Archive,
+    // What may hold an archive further on than its first bytes: a program that may carry
+    // one after it (a self-extracting archive), and a run of zeros that may be an ISO 9660
+    // image's system area. Read as text, without a word, when it holds none.
+    MaybeArchive,
     Office,
     Mail,
     Mailbox,

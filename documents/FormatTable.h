@@ -20,7 +20,7 @@ namespace ravelin::documents {
 // line.
 // clang-format off
 #define RAVELIN_FORMAT_MODULES(X) \
-    X(Archive, "archives", ReadArchive, "ravelin_libarchive", "ArchiveReader.cpp Xlsb.h Xlsb.cpp") \
+    X(Archive, "archives", ReadArchive, "ravelin_libarchive", "ArchiveReader.cpp StreamDecoder.h StreamDecoder.cpp Xlsb.h Xlsb.cpp") \
     X(Mail, "mail", ReadMail, "ravelin_gmime", "MailReader.cpp") \
     X(Rtf, "rtf", ReadRtfText, "ravelin_intake", "RtfTextReader.cpp") \
     X(Pdf, "pdf", ReadPdf, "ravelin_poppler", "PdfReader.cpp") \

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -112,6 +113,32 @@ template <DocumentKind kind> bool encodedText(std::string_view, std::string_view
     return ClassifyEncodedText(head) == kind;
 }
 
+// An .lzma file (LZMA_Alone) has no magic: its properties byte as every writer sets it
+// (lc=3, lp=0, pb=2), a dictionary size that is a power of two or one and a half times
+// one, and a size unknown or below 256 GiB, as libarchive's own test has it.
+bool looksLikeLzma(std::string_view, std::string_view head) {
+    if (head.size() < 13)
+        return false;
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(head[i])); };
+    const std::uint64_t dict = byte(1) | byte(2) << 8 | byte(3) << 16 | byte(4) << 24;
+    bool known = false;
+    for (int b = 12; b <= 30 && !known; ++b)
+        known = dict == (std::uint64_t{1} << b) || dict == (std::uint64_t{3} << (b - 1));
+    if (!known)
+        return false;
+    bool unknownSize = true;
+    for (std::size_t i = 5; i < 13; ++i)
+        unknownSize = unknownSize && byte(i) == 0xff;
+    return unknownSize || (byte(10) == 0 && byte(11) == 0 && byte(12) == 0);
+}
+// An LHA archive's first header: its method "-lh?-" or "-lz?-" at its third byte.
+bool looksLikeLha(std::string_view, std::string_view head) {
+    return head.size() >= 22 && head[3] == 'l' && (head[4] == 'h' || head[4] == 'z') && head[6] == '-';
+}
+// A head of zeros only: the system area an ISO 9660 image begins with.
+bool allZeros(std::string_view, std::string_view head) {
+    return head.size() == kHeadSize && head.find_first_not_of('\0') == std::string_view::npos;
+}
 bool binary(std::string_view, std::string_view head) {
     return LooksBinary(head);
 }
@@ -140,10 +167,28 @@ constexpr Signature kSignatures[] = {
      "7zXZ\0"sv},
     {"zstd", DocumentKind::Compressed, 0, "\x28\xb5\x2f\xfd"sv},
     {"bzip2", DocumentKind::Compressed, 0, "BZh"sv, bzip2BlockSize},
+    {"compress", DocumentKind::Compressed, 0, "\x1f\x9d"sv},
+    {"lz4", DocumentKind::Compressed, 0, "\x04\x22\x4d\x18"sv},
+    {"lz4 (legacy)", DocumentKind::Compressed, 0, "\x02\x21\x4c\x18"sv},
+    {"lzip", DocumentKind::Compressed, 0, "LZIP"sv},
+    {"lzma", DocumentKind::Compressed, 0, "\x5d"sv, looksLikeLzma},
+    {"7z", DocumentKind::Archive, 0, "7z\xbc\xaf\x27\x1c"sv},
+    {"RAR", DocumentKind::Archive, 0, "Rar!\x1a\x07"sv},
+    {"CAB", DocumentKind::Archive, 0, "MSCF\0\0\0\0"sv},
+    {"xar", DocumentKind::Archive, 0, "xar!"sv},
+    {"ar", DocumentKind::Archive, 0, "!<arch>\n"sv},
+    {"cpio (odc)", DocumentKind::Archive, 0, "070707"sv},
+    {"cpio (newc)", DocumentKind::Archive, 0, "070701"sv},
+    {"cpio (newc, checksummed)", DocumentKind::Archive, 0, "070702"sv},
+    {"cpio (binary)", DocumentKind::Archive, 0, "\xc7\x71"sv},
+    {"cpio (binary, big-endian)", DocumentKind::Archive, 0, "\x71\xc7"sv},
+    {"WARC", DocumentKind::Archive, 0, "WARC/"sv},
+    {"LHA", DocumentKind::Archive, 2, "-"sv, looksLikeLha},
     // An office document is a zip archive with a name or a first member that says so.
     {"office document", DocumentKind::Office, 0, "PK\x03\x04"sv, isOfficeZip},
     {"empty office document", DocumentKind::Office, 0, "PK\x05\x06"sv, isOfficeZip},
     {"zip", DocumentKind::Zip, 0, "PK\x03\x04"sv},
+    {"zip volumes", DocumentKind::Zip, 0, "PK\x07\x08"sv},
     {"empty zip", DocumentKind::Zip, 0, "PK\x05\x06"sv},
     {"PDF", DocumentKind::Pdf, 0, "%PDF-"sv},
     {"OLE2", DocumentKind::Ole2, 0, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv},
@@ -155,6 +200,10 @@ constexpr Signature kSignatures[] = {
     {"UTF-16LE", DocumentKind::Utf16LE, 0, "\xff\xfe"sv},
     {"UTF-16BE", DocumentKind::Utf16BE, 0, "\xfe\xff"sv},
     {"RTF", DocumentKind::Rtf, 0, "{\\rtf"sv}, // as the program's RTF reader tells RTF
+    // What may hold an archive further on: a program with a self-extracting archive after
+    // it, an ISO 9660 image's system area.
+    {"program", DocumentKind::MaybeArchive, 0, "MZ"sv},
+    {"zeros", DocumentKind::MaybeArchive, 0, ""sv, allZeros},
     {"mbox", DocumentKind::Mailbox, 0, "From "sv, mailbox},
     {"mail", DocumentKind::Mail, 0, ""sv, looksLikeMail},
     // Without a mark, by where the zero bytes of the head stand; what has zeros and is no
@@ -182,9 +231,13 @@ constexpr FormatInfo kFormats[] = {
     {DocumentKind::Utf32LE, Module::None, &ReadUtf16, nullptr, nullptr},
     {DocumentKind::Utf32BE, Module::None, &ReadUtf16, nullptr, nullptr},
     {DocumentKind::Binary, Module::None, &ReadBinary, nullptr, "binary files (their UTF-16LE strings too)"},
-    {DocumentKind::Compressed, Module::Archive, nullptr, "archives", "gzip, bzip2, xz and zstd files"},
-    {DocumentKind::Zip, Module::Archive, nullptr, "archives", "zip and tar archives"},
+    {DocumentKind::Compressed, Module::Archive, nullptr, "archives",
+     "gzip, bzip2, xz, zstd, lz4, lzip, .lzma and .Z files"},
+    {DocumentKind::Zip, Module::Archive, nullptr, "archives",
+     "zip, tar, 7z, RAR, CAB, xar, LHA, ISO 9660, cpio, ar and WARC archives (self-extracting and split ones too)"},
     {DocumentKind::Tar, Module::Archive, nullptr, "archives", nullptr},
+    {DocumentKind::Archive, Module::Archive, nullptr, "archives", nullptr},
+    {DocumentKind::MaybeArchive, Module::Archive, nullptr, "archives", nullptr},
     {DocumentKind::Office, Module::Archive, nullptr, "archives",
      ".docx/.xlsx/.xlsb/.pptx and .odt/.ods/.odp documents"},
     {DocumentKind::Mail, Module::Mail, nullptr, "attachments", "mail files (.eml)"},

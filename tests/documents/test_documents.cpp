@@ -228,10 +228,11 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
     const std::vector<Case> cases = {
         // The damage shows only in the member's checksum: its text is read, and the damage said.
         {file("damaged.zip", damaged), {}, "a@first.org\nb@second.org\n", "damaged.zip:b.txt: damaged data"},
+        // Cut short: what was decoded before the cut is read.
         {file("cut.gz", pack("raw", "gzip", {{"d", noise}}).left(1000)),
          {},
-         "",
-         "cut.gz: not a readable archive: cut short; read as text"},
+         "b@second.org\n",
+         "cut.gz: cut short; the text before it is read"},
         {file("bomb.zip",
               pack("zip", nullptr, {{"a.txt", "a@first.org"}, {"zeros", repeated}, {"c.txt", "c@c.cc"}})),
          {},
@@ -260,11 +261,10 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
     EXPECT_EQ(extract({"--max-ratio=100000", cases[2].path}).out, "a@first.org\nc@c.cc\n");
 }
 
-// Compressed files and archives that other programs wrote, cut short: the text before the
-// cut is read, as far as the program that reads them reads it, and the cut is said (exit
-// status 2). Archives lose nothing bsdtar reads; of a compressed stream, libarchive hands
-// its text over 64 KiB at a time and keeps back the last piece before a cut, so what is
-// read is what the program reads, less at most that.
+// Compressed files and archives that other programs wrote, cut short at several points:
+// the text before the cut is read, all that the program that reads them writes (gzip,
+// bzip2, xz and zstd are decoded by this program ahead of libarchive, which would keep
+// back its last piece), and the cut is said (exit status 2).
 TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
 #ifdef _WIN32
     GTEST_SKIP() << "the programs compared with run on the build machine";
@@ -278,14 +278,15 @@ TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
         qsizetype slack;    // bytes of text that may go missing before the cut
     };
     const std::vector<Case> cases = {
-        {"many.gz", run("gzip", {"-c", plain}), {"gzip", "-dc"}, 64 << 10},
-        {"many.xz", run("xz", {"-c", plain}), {"xz", "-dc"}, 64 << 10},
-        {"many.zst", run("zstd", {"-q", "-c", plain}), {"zstd", "-q", "-dc"}, 128 << 10},
+        {"many.gz", run("gzip", {"-c", plain}), {"zcat"}, 0},
+        {"many.bz2", run("bzip2", {"-c", plain}), {"bzcat"}, 0},
+        {"many.xz", run("xz", {"-c", plain}), {"xzcat"}, 0},
+        {"many.zst", run("zstd", {"-q", "-c", plain}), {"zstdcat", "-q"}, 0},
         {"many.tar", run("bsdtar", {"-cf", "-", "-C", dir.path(), "many.txt"}), {"bsdtar", "-xOf", "-"}, 0},
         {"many.tar.gz",
          run("bsdtar", {"-czf", "-", "-C", dir.path(), "many.txt"}),
          {"bsdtar", "-xOf", "-"},
-         64 << 10},
+         0},
         {"many.zip",
          run("bsdtar", {"--format=zip", "-cf", "-", "-C", dir.path(), "many.txt"}),
          {"bsdtar", "-xOf", "-"},
@@ -298,7 +299,7 @@ TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
     };
     for (const Case& c : cases) {
         ASSERT_GT(c.whole.size(), 1000) << c.name.toStdString();
-        for (const double at : {0.5, 0.8}) {
+        for (const double at : {0.1, 0.5, 0.8, 0.97}) {
             const QByteArray cut = c.whole.left(qsizetype(double(c.whole.size()) * at));
             const QString path = file(c.name, cut);
             const QList<QByteArray> expected = addressesIn(run(c.reader.first(), c.reader.mid(1), cut));
@@ -306,15 +307,23 @@ TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
             QList<QByteArray> found = r.out.split('\n');
             found.removeAll(QByteArray());
             const std::string what = c.name.toStdString() + " cut at " + std::to_string(at);
-            EXPECT_EQ(r.exitCode, 2) << what << r.err.toStdString();
-            EXPECT_TRUE(r.err.contains("cut short")) << what << r.err.toStdString();
-            // What is found is what the reader found, in its order, less a tail of `slack`.
-            ASSERT_LE(found.size(), expected.size()) << what;
-            EXPECT_EQ(found, expected.mid(0, found.size())) << what;
+            // (A cut in what follows the text, bsdtar's padding or a zip's directory, loses
+            // nothing, and the reader says nothing either.)
+            if (expected.size() < 20000) {
+                EXPECT_EQ(r.exitCode, 2) << what << r.err.toStdString();
+                EXPECT_TRUE(r.err.contains("cut short")) << what << r.err.toStdString();
+            }
+            // What is found is what the reader found, in its order, and may go on further
+            // (zcat and bzcat keep back their last piece), less a tail of `slack`; the last
+            // address the shorter gives may be cut.
+            const qsizetype common = std::max<qsizetype>(std::min(found.size(), expected.size()) - 1, 0);
+            EXPECT_EQ(found.mid(0, common), expected.mid(0, common)) << what;
             const qsizetype line = text.size() / 20000;
             EXPECT_LE((expected.size() - found.size()) * line, c.slack + 2 * line)
                 << what << ": " << found.size() << " of " << expected.size();
-            EXPECT_GT(found.size(), 0) << what;
+            if (!expected.isEmpty()) {
+                EXPECT_GT(found.size(), 0) << what;
+            }
         }
     }
 }
@@ -361,7 +370,7 @@ TEST_F(Documents, WhatOnlyLooksLikeAnArchiveIsText) {
     run("zip", {"-q", "-j", "-P", "secret", locked, plain});
     const Outcome encrypted = extract({locked});
     EXPECT_EQ(encrypted.exitCode, 2);
-    EXPECT_EQ(encrypted.err, "ravelin-extract: " + locked.toUtf8() + ":note.txt: encrypted; left out\n");
+    EXPECT_EQ(encrypted.err, "ravelin-extract: " + locked.toUtf8() + ":note.txt: encrypted: needs a password; left out\n");
     // An empty zip archive is no look-alike: silent, and no address (exit status 1).
     const Outcome empty = extract({file("empty.zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'))});
     EXPECT_EQ(empty.exitCode, 1);
