@@ -22,7 +22,8 @@ using Containers = ravelin::test::ExtractTest;
 // One program run in `where`, its standard output into `into` when set; an empty result
 // and a failure when it cannot be run or fails.
 struct Step {
-    Step(QString p, QStringList a, QString i = {}) : program(std::move(p)), args(std::move(a)), into(std::move(i)) {}
+    Step(QString p, QStringList a, QString i = {})
+        : program(std::move(p)), args(std::move(a)), into(std::move(i)) {}
     QString program;
     QStringList args;
     QString into; // a file for its standard output, relative to `where`
@@ -41,8 +42,8 @@ bool runIn(const QString& where, const Step& step) {
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(120000));
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << step.program.toStdString() << " " << step.args.join(' ').toStdString() << " failed: "
-                      << p.readAllStandardError().toStdString();
+        ADD_FAILURE() << step.program.toStdString() << " " << step.args.join(' ').toStdString()
+                      << " failed: " << p.readAllStandardError().toStdString();
         return false;
     }
     return true;
@@ -133,14 +134,20 @@ TEST_F(Containers, EveryContainerLibarchiveReads) {
         QStringList reader; // reads it back to standard output; the path follows
     };
     auto sevenZip = [&](const QString& name, const QStringList& options) {
-        return Case{name, {{"7zz", QStringList{"a", "-bd", "../" + name} + options + both}}, kAll, {"7zz", "x", "-so"}};
+        return Case{name,
+                    {{"7zz", QStringList{"a", "-bd", "../" + name} + options + both}},
+                    kAll,
+                    {"7zz", "x", "-so"}};
     };
     auto bsdtar = [&](const QString& name, const QString& format) {
-        return Case{name, {{"bsdtar", QStringList{"-cf", "../" + name, "--format", format} + both}}, kAll,
+        return Case{name,
+                    {{"bsdtar", QStringList{"-cf", "../" + name, "--format", format} + both}},
+                    kAll,
                     {"bsdtar", "-xOf"}};
     };
     auto filter = [&](const QString& name, const QString& program, const QStringList& args) {
-        return Case{name, {{program, args + QStringList{"../c.tar"}, "../" + name}}, kAll, {"bsdtar", "-xOf"}};
+        return Case{
+            name, {{program, args + QStringList{"../c.tar"}, "../" + name}}, kAll, {"bsdtar", "-xOf"}};
     };
     const std::vector<Case> cases = {
         sevenZip("lzma2.7z", {"-m0=LZMA2"}),
@@ -158,20 +165,28 @@ TEST_F(Containers, EveryContainerLibarchiveReads) {
         bsdtar("newc.cpio", "newc"),
         bsdtar("c.a", "ar"),
         bsdtar("c.warc", "warc"),
-        {"joliet.iso", {{"genisoimage", {"-quiet", "-J", "-R", "-o", "../joliet.iso", "."}}}, kAll, {"bsdtar", "-xOf"}},
+        {"joliet.iso",
+         {{"genisoimage", {"-quiet", "-J", "-R", "-o", "../joliet.iso", "."}}},
+         kAll,
+         {"bsdtar", "-xOf"}},
         filter("c.tar.Z", "compress", {"-c"}),
         filter("c.tar.lz4", "lz4", {"-q", "-c"}),
         filter("c.tar.lz", "lzip", {"-c"}),
         filter("c.tar.lzma", "xz", {"--format=lzma", "-c"}),
         {"note.Z", {{"compress", {"-c", "note.txt"}, "../note.Z"}}, kNoteOnly, {"compress", "-dc"}},
-        {"note.lzma", {{"xz", {"--format=lzma", "-c", "note.txt"}, "../note.lzma"}}, kNoteOnly, {"xz", "-dc"}},
+        {"note.lzma",
+         {{"xz", {"--format=lzma", "-c", "note.txt"}, "../note.lzma"}},
+         kNoteOnly,
+         {"xz", "-dc"}},
         // Every frame of an lz4 stream, and of a lzip one.
         {"frames.lz4",
-         {{"lz4", {"-q", "-c", "note.txt"}, "../frames.lz4"}, {"sh", {"-c", "lz4 -q -c ../second.txt >> ../frames.lz4"}}},
+         {{"lz4", {"-q", "-c", "note.txt"}, "../frames.lz4"},
+          {"sh", {"-c", "lz4 -q -c ../second.txt >> ../frames.lz4"}}},
          {"x@y.zz", "First.Last@mail.example.org", "second@frame.example.org"},
          {"lz4", "-dc"}},
         {"members.lz",
-         {{"lzip", {"-c", "note.txt"}, "../members.lz"}, {"sh", {"-c", "lzip -c ../second.txt >> ../members.lz"}}},
+         {{"lzip", {"-c", "note.txt"}, "../members.lz"},
+          {"sh", {"-c", "lzip -c ../second.txt >> ../members.lz"}}},
          {"x@y.zz", "First.Last@mail.example.org", "second@frame.example.org"},
          {"lzip", "-dc"}},
         // Self-extracting: an archive after a program.
@@ -201,7 +216,8 @@ TEST_F(Containers, EveryContainerLibarchiveReads) {
         const std::set<QByteArray> found = lines(r.out);
         EXPECT_EQ(found, c.expected) << what;
         // What the program reading it back writes holds nothing the tool missed.
-        for (const QByteArray& address : addressesIn(output(c.reader.first(), c.reader.mid(1) + QStringList{path})))
+        for (const QByteArray& address :
+             addressesIn(output(c.reader.first(), c.reader.mid(1) + QStringList{path})))
             EXPECT_TRUE(found.count(address)) << what << ": " << address.toStdString();
     }
 }
@@ -210,6 +226,9 @@ TEST_F(Containers, EveryContainerLibarchiveReads) {
 // for a URI that ends in "/" (which libarchive's own reader leaves out), alone and as a
 // .warc.gz of a gzip member per record.
 TEST_F(Containers, WarcRecordsGiveTheirHttpBodies) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the bodies are compressed by gzip, on the build machine";
+#endif
     file("body.html", "<html>write to web@gzip.example.org</html>\n");
     ASSERT_TRUE(runIn(dir.path(), {"gzip", {"-c", "body.html"}, "body.gz"}));
     QFile gz(dir.filePath("body.gz"));
@@ -232,10 +251,11 @@ TEST_F(Containers, WarcRecordsGiveTheirHttpBodies) {
     const QByteArray uri = (warc + ":http://example.org/:").toUtf8();
     EXPECT_EQ(r.out, (warc + ":<urn:uuid:1>:crawl@operator.example.org\n").toUtf8() + uri +
                          "hdr@head.example.org\n" + uri + "web@gzip.example.org\n");
-    ASSERT_TRUE(runIn(dir.path(), {"sh", {"-c", "head -c " + QString::number(info.size()) +
-                                                 " crawl.warc | gzip -c > crawl.warc.gz && tail -c +" +
-                                                 QString::number(info.size() + 1) +
-                                                 " crawl.warc | gzip -c >> crawl.warc.gz"}}));
+    ASSERT_TRUE(runIn(dir.path(), {"sh",
+                                   {"-c", "head -c " + QString::number(info.size()) +
+                                              " crawl.warc | gzip -c > crawl.warc.gz && tail -c +" +
+                                              QString::number(info.size() + 1) +
+                                              " crawl.warc | gzip -c >> crawl.warc.gz"}}));
     const Outcome zipped = extract({dir.filePath("crawl.warc.gz")});
     EXPECT_EQ(zipped.out, "crawl@operator.example.org\nhdr@head.example.org\nweb@gzip.example.org\n");
     EXPECT_EQ(zipped.exitCode, 0) << zipped.err.toStdString();
@@ -260,7 +280,9 @@ TEST_F(Containers, UnreadableContainersSayWhy) {
         {"enc.7z", {{"7zz", {"a", "-bd", "-pSecret", "../enc.7z", "note.txt"}}}, locked},
         {"names.7z", {{"7zz", {"a", "-bd", "-pSecret", "-mhe=on", "../names.7z", "note.txt"}}}, locked},
         {"enc.zip", {{"zip", {"-q", "-P", "Secret", "../enc.zip", "note.txt"}}}, locked},
-        {"aes.zip", {{"7zz", {"a", "-bd", "-tzip", "-pSecret", "-mem=AES256", "../aes.zip", "note.txt"}}}, locked},
+        {"aes.zip",
+         {{"7zz", {"a", "-bd", "-tzip", "-pSecret", "-mem=AES256", "../aes.zip", "note.txt"}}},
+         locked},
         {"d64.zip",
          {{"7zz", {"a", "-bd", "-tzip", "-mm=Deflate64", "../d64.zip", "many.txt"}}},
          "unsupported compression method Deflate64"},
@@ -292,7 +314,8 @@ TEST_F(Containers, UnreadableContainersSayWhy) {
         EXPECT_TRUE(r.err.contains(c.said)) << what << ": " << r.err.toStdString();
         // The tool's words alone: one line, naming the file.
         EXPECT_EQ(r.err.count('\n'), 1) << what << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.startsWith("ravelin-extract: " + dir.filePath(c.name).toUtf8())) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("ravelin-extract: " + dir.filePath(c.name).toUtf8()))
+            << r.err.toStdString();
     }
 }
 
@@ -325,8 +348,8 @@ TEST_F(Containers, SplitVolumesAreReadAsOneArchive) {
         const Outcome r = extract(QStringList{"--count-per-file"} + args);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, (QDir(sevenDir).filePath("v.7z.001") + ":many.txt:20000\n" + QDir(zipDir).filePath("v.zip") +
-                          ":many.txt:20000\n")
+        EXPECT_EQ(r.out, (QDir(sevenDir).filePath("v.7z.001") + ":many.txt:20000\n" +
+                          QDir(zipDir).filePath("v.zip") + ":many.txt:20000\n")
                              .toUtf8());
     }
     EXPECT_EQ(lines(extract({QDir(sevenDir).filePath("v.7z.001")}).out), all);
@@ -381,7 +404,8 @@ TEST_F(Containers, LibarchiveTestArchives) {
             // Every member bsdtar lists, by its name.
             std::set<QByteArray> members;
             for (const QByteArray& line : lines(r.out))
-                members.insert(line.mid(path.toUtf8().size() + 1, line.lastIndexOf(':') - path.toUtf8().size() - 1));
+                members.insert(
+                    line.mid(path.toUtf8().size() + 1, line.lastIndexOf(':') - path.toUtf8().size() - 1));
             for (const QByteArray& member : membersOf(path))
                 EXPECT_TRUE(members.count(member)) << what << ": " << member.toStdString();
             for (const QByteArray& address : addressesIn(output("bsdtar", {"-xOf", path})))
@@ -404,9 +428,13 @@ TEST_F(Containers, AnArchiveLibarchiveSpinsOnEndsInTime) {
         return;
     const QString spin = samples + "/libarchive/test_read_format_rar5_bad_window_sz_in_mltarc_file.rar";
     ASSERT_TRUE(QFile::exists(spin));
-    // (Compressed, it is read from a stream that cannot go back.)
+    QStringList paths{spin};
+#ifndef _WIN32
+    // (Compressed, it is read from a stream that cannot go back; gzip is the build machine's.)
     ASSERT_TRUE(runIn(dir.path(), {"gzip", {"-c", spin}, "spin.rar.gz"}));
-    for (const QString& path : {spin, dir.filePath("spin.rar.gz")}) {
+    paths << dir.filePath("spin.rar.gz");
+#endif
+    for (const QString& path : paths) {
         QElapsedTimer timer;
         timer.start();
         const Outcome r = extract({"--max-cpu-time=2", path});

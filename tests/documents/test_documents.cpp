@@ -370,7 +370,8 @@ TEST_F(Documents, WhatOnlyLooksLikeAnArchiveIsText) {
     run("zip", {"-q", "-j", "-P", "secret", locked, plain});
     const Outcome encrypted = extract({locked});
     EXPECT_EQ(encrypted.exitCode, 2);
-    EXPECT_EQ(encrypted.err, "ravelin-extract: " + locked.toUtf8() + ":note.txt: encrypted: needs a password; left out\n");
+    EXPECT_EQ(encrypted.err,
+              "ravelin-extract: " + locked.toUtf8() + ":note.txt: encrypted: needs a password; left out\n");
     // An empty zip archive is no look-alike: silent, and no address (exit status 1).
     const Outcome empty = extract({file("empty.zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'))});
     EXPECT_EQ(empty.exitCode, 1);
@@ -535,6 +536,9 @@ TEST_F(Documents, RtfAndUtf16TextAreDecoded) {
 // UTF-16 and UTF-32 of either byte order, with a byte-order mark or without, as iconv and
 // Python write them: each address found, at the offset of its own bytes in the file.
 TEST_F(Documents, Utf16AndUtf32TextAreFoundAtTheirBytes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the files are written by iconv and Python, on the build machine";
+#endif
     const QByteArray text = QStringLiteral("Пишите: anna.k@example.org\r\nи x@y.zz тоже, 3 шт.\n").toUtf8();
     const QByteArray ascii = "Write to anna.k@example.org\nand x@y.zz too\n";
     struct Case {
@@ -591,6 +595,9 @@ TEST_F(Documents, Utf16AndUtf32TextAreFoundAtTheirBytes) {
 // and its UTF-16LE strings, at either alignment, each once, at the offset of its bytes. What
 // `strings` finds in it, as 8-bit and as UTF-16LE text, is all found.
 TEST_F(Documents, BinaryFilesGiveTheirAsciiAndUtf16Strings) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the file is written by Python and checked with strings, on the build machine";
+#endif
     const QByteArray blob = run("python3", {"-c", R"(
 import random, struct, sys
 random.seed(7)
