@@ -1,6 +1,7 @@
 #include "EscapedText.h"
 
 #include "AddressScan.h"
+#include "AsciiCase.h"
 
 #include <algorithm>
 #include <array>
@@ -16,27 +17,6 @@
 
 namespace ravelin::documents {
 namespace {
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(s[i]) != prefix[i])
-            return false;
-    return true;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && startsWithNoCase(s.substr(s.size() - suffix.size()), suffix);
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && startsWithNoCase(a, b);
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -388,19 +368,19 @@ bool DecodeBase64(std::string_view in, Cursor to) {
 bool ToUtf8(std::string_view in, std::string_view charset, Cursor to) {
     const std::array<char16_t, 128>* table = nullptr;
     bool windows1252 = false;
-    if (charset.empty() || equalNoCase(charset, "utf-8") || equalNoCase(charset, "utf8") ||
-        equalNoCase(charset, "us-ascii") || equalNoCase(charset, "ascii")) {
+    if (charset.empty() || EqualNoCase(charset, "utf-8") || EqualNoCase(charset, "utf8") ||
+        EqualNoCase(charset, "us-ascii") || EqualNoCase(charset, "ascii")) {
         to.out.append(in);
         return true;
     }
-    if (equalNoCase(charset, "windows-1251") || equalNoCase(charset, "cp1251"))
+    if (EqualNoCase(charset, "windows-1251") || EqualNoCase(charset, "cp1251"))
         table = &kWindows1251;
-    else if (equalNoCase(charset, "koi8-r"))
+    else if (EqualNoCase(charset, "koi8-r"))
         table = &kKoi8R;
-    else if (equalNoCase(charset, "iso-8859-1") || equalNoCase(charset, "latin1") ||
-             equalNoCase(charset, "iso8859-1"))
+    else if (EqualNoCase(charset, "iso-8859-1") || EqualNoCase(charset, "latin1") ||
+             EqualNoCase(charset, "iso8859-1"))
         table = nullptr; // its upper half is the first 256 code points
-    else if (equalNoCase(charset, "windows-1252") || equalNoCase(charset, "cp1252"))
+    else if (EqualNoCase(charset, "windows-1252") || EqualNoCase(charset, "cp1252"))
         windows1252 = true;
     else
         return false;
@@ -452,12 +432,12 @@ void DecodeUrlEscapes(std::string_view in, Cursor to) {
         std::size_t start = std::string_view::npos;
         char quote = 0;
         for (std::size_t k = i; k < in.size(); ++k) {
-            const char c = lower(in[k]);
-            if (c == 'm' && startsWithNoCase(in.substr(k), "mailto:")) {
+            const char c = AsciiLower(in[k]);
+            if (c == 'm' && StartsWithNoCase(in.substr(k), "mailto:")) {
                 start = k + 7;
                 break;
             }
-            if (c == 'h' && startsWithNoCase(in.substr(k), "href")) {
+            if (c == 'h' && StartsWithNoCase(in.substr(k), "href")) {
                 std::size_t v = k + 4;
                 while (v < in.size() && (in[v] == ' ' || in[v] == '\t'))
                     ++v;
@@ -590,7 +570,7 @@ std::string_view textStart(std::string_view head) {
 
 bool namedLike(std::string_view name, std::initializer_list<std::string_view> extensions) {
     for (std::string_view e : extensions)
-        if (endsWithNoCase(name, e))
+        if (EndsWithNoCase(name, e))
             return true;
     return false;
 }
@@ -598,7 +578,7 @@ bool namedLike(std::string_view name, std::initializer_list<std::string_view> ex
 } // namespace
 
 bool IsVcard(std::string_view, std::string_view head) {
-    return startsWithNoCase(textStart(head), "begin:vcard");
+    return StartsWithNoCase(textStart(head), "begin:vcard");
 }
 
 bool IsLdif(std::string_view, std::string_view head) {
@@ -608,8 +588,8 @@ bool IsLdif(std::string_view, std::string_view head) {
         const std::size_t nl = t.find('\n');
         t = textStart(nl == std::string_view::npos ? std::string_view() : t.substr(nl + 1));
     }
-    return startsWithNoCase(t, "version: 1") || startsWithNoCase(t, "version:1") ||
-           startsWithNoCase(t, "dn:");
+    return StartsWithNoCase(t, "version: 1") || StartsWithNoCase(t, "version:1") ||
+           StartsWithNoCase(t, "dn:");
 }
 
 bool IsFlatOdf(std::string_view name, std::string_view head) {
@@ -622,7 +602,7 @@ bool IsFlatOdf(std::string_view name, std::string_view head) {
 
 bool IsHtml(std::string_view name, std::string_view head) {
     const std::string_view t = textStart(head);
-    return startsWithNoCase(t, "<!doctype html") || startsWithNoCase(t, "<html") ||
+    return StartsWithNoCase(t, "<!doctype html") || StartsWithNoCase(t, "<html") ||
            (t.starts_with("<?xml") && t.find("http://www.w3.org/1999/xhtml") != std::string_view::npos) ||
            namedLike(name, {".htm", ".html", ".xhtml"});
 }

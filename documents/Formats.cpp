@@ -1,6 +1,7 @@
 // What a document is, by its signature, and the rows of the format table.
 #include "FormatTable.h"
 
+#include "AsciiCase.h"
 #include "EncodedText.h"
 #include "EscapedText.h"
 
@@ -13,25 +14,12 @@
 namespace ravelin::documents {
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size())
-        return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (lower(s[s.size() - suffix.size() + i]) != suffix[i])
-            return false;
-    return true;
-}
-
 bool isOfficeName(std::string_view name) {
     static constexpr std::array<std::string_view, 13> kExtensions = {
         ".docx", ".docm", ".dotx", ".xlsx", ".xlsm", ".xlsb", ".pptx",
         ".pptm", ".odt",  ".ods",  ".odp",  ".ott",  ".odg"};
     return std::any_of(kExtensions.begin(), kExtensions.end(),
-                       [&](std::string_view e) { return endsWithNoCase(name, e); });
+                       [&](std::string_view e) { return EndsWithNoCase(name, e); });
 }
 
 // A header line: a name of printable characters other than ":" and space, then ":".
@@ -47,14 +35,9 @@ bool isHeaderLine(std::string_view line, std::string_view* name = nullptr) {
     return true;
 }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 // A message begins with header lines, among them "From:" and one that only mail has.
 bool looksLikeMail(std::string_view name, std::string_view head) {
-    if (endsWithNoCase(name, ".eml"))
+    if (EndsWithNoCase(name, ".eml"))
         return true;
     bool from = false;
     bool mailOnly = false;
@@ -74,10 +57,10 @@ bool looksLikeMail(std::string_view name, std::string_view head) {
         std::string_view header;
         if (!isHeaderLine(line, &header))
             return false;
-        from = from || equalNoCase(header, "From");
+        from = from || EqualNoCase(header, "From");
         for (std::string_view h :
              {"Date", "Subject", "Message-ID", "Received", "MIME-Version", "Return-Path"})
-            mailOnly = mailOnly || equalNoCase(header, h);
+            mailOnly = mailOnly || EqualNoCase(header, h);
     }
     return from && mailOnly;
 }
@@ -119,7 +102,9 @@ template <DocumentKind kind> bool encodedText(std::string_view, std::string_view
 bool looksLikeLzma(std::string_view, std::string_view head) {
     if (head.size() < 13)
         return false;
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(head[i])); };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint64_t>(static_cast<unsigned char>(head[i]));
+    };
     const std::uint64_t dict = byte(1) | byte(2) << 8 | byte(3) << 16 | byte(4) << 24;
     bool known = false;
     for (int b = 12; b <= 30 && !known; ++b)
@@ -146,7 +131,7 @@ bool binary(std::string_view, std::string_view head) {
 // Apple Mail's .emlx: a line with the message's byte count, then the message.
 bool emlx(std::string_view name, std::string_view head) {
     const std::size_t count = EmlxCountLine(head);
-    return count > 0 && (endsWithNoCase(name, ".emlx") || looksLikeMail({}, head.substr(count)));
+    return count > 0 && (EndsWithNoCase(name, ".emlx") || looksLikeMail({}, head.substr(count)));
 }
 
 // A named signature: bytes at an offset, and whatever else must hold where the bytes alone
@@ -234,7 +219,8 @@ constexpr FormatInfo kFormats[] = {
     {DocumentKind::Compressed, Module::Archive, nullptr, "archives",
      "gzip, bzip2, xz, zstd, lz4, lzip, .lzma and .Z files"},
     {DocumentKind::Zip, Module::Archive, nullptr, "archives",
-     "zip, tar, 7z, RAR, CAB, xar, LHA, ISO 9660, cpio, ar and WARC archives (self-extracting and split ones too)"},
+     "zip, tar, 7z, RAR, CAB, xar, LHA, ISO 9660, cpio, ar and WARC archives (self-extracting and split ones "
+     "too)"},
     {DocumentKind::Tar, Module::Archive, nullptr, "archives", nullptr},
     {DocumentKind::Archive, Module::Archive, nullptr, "archives", nullptr},
     {DocumentKind::MaybeArchive, Module::Archive, nullptr, "archives", nullptr},

@@ -3,6 +3,8 @@
 // references, percent-escaped links) and flat OpenDocument files (the text of their XML,
 // as the zipped ones are read). None needs a library.
 #include "EscapedText.h"
+
+#include "AsciiCase.h"
 #include "FormatReader.h"
 #include "OfficeXml.h"
 
@@ -19,19 +21,6 @@ constexpr std::size_t kBlock = std::size_t{1} << 16;
 // A property of an address book longer than this (a photo, a sound) is read as it
 // stands: decoding it would hold it whole in memory for no text.
 constexpr std::size_t kMaxProperty = std::size_t{16} << 20;
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && equalNoCase(s.substr(0, prefix.size()), prefix);
-}
 
 std::string_view withoutLineEnd(std::string_view line) {
     if (line.ends_with('\n'))
@@ -94,7 +83,7 @@ private:
         const std::size_t colon = line.find(':');
         std::string_view params = line.substr(0, colon == std::string_view::npos ? line.size() : colon);
         for (std::size_t i = 0; i + 16 <= params.size(); ++i)
-            if (startsWithNoCase(params.substr(i), "quoted-printable"))
+            if (StartsWithNoCase(params.substr(i), "quoted-printable"))
                 return true;
         return false;
     }
@@ -164,9 +153,9 @@ private:
     }
 
     bool decodeVcard(std::string_view line) {
-        if (equalNoCase(line, "begin:vcard"))
+        if (EqualNoCase(line, "begin:vcard"))
             version21_ = false;
-        else if (startsWithNoCase(line, "version:"))
+        else if (StartsWithNoCase(line, "version:"))
             version21_ = line.substr(8).starts_with("2.1");
         // The name and parameters end at the first ":" outside quotes.
         std::size_t colon = 0;
@@ -193,15 +182,15 @@ private:
                 value = p.substr(eq + 1);
                 if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                     value = value.substr(1, value.size() - 2);
-                if (equalNoCase(p.substr(0, eq), "charset")) {
+                if (EqualNoCase(p.substr(0, eq), "charset")) {
                     charset = value;
                     continue;
                 }
-                if (!equalNoCase(p.substr(0, eq), "encoding"))
+                if (!EqualNoCase(p.substr(0, eq), "encoding"))
                     continue;
             }
-            qp = qp || equalNoCase(value, "quoted-printable");
-            base64 = base64 || equalNoCase(value, "b") || equalNoCase(value, "base64");
+            qp = qp || EqualNoCase(value, "quoted-printable");
+            base64 = base64 || EqualNoCase(value, "b") || EqualNoCase(value, "base64");
         }
         const std::size_t from = colon + 1;
         std::string_view value = line.substr(from);

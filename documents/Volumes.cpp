@@ -1,5 +1,6 @@
 #include "Volumes.h"
 
+#include "AsciiCase.h"
 #include "FileAccess.h"
 
 #include <cerrno>
@@ -18,19 +19,6 @@ bool exists(const std::string& path) {
 
 bool allDigits(std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size())
-        return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (lower(s[s.size() - suffix.size() + i]) != suffix[i])
-            return false;
-    return true;
 }
 
 // `width` digits, with leading zeros.
@@ -101,7 +89,7 @@ Volumes FindVolumes(const std::string& path) {
         return v;
     const std::string_view ext = std::string_view(path).substr(dot + 1);
     const std::string_view stem = std::string_view(path).substr(0, dot);
-    if (allDigits(ext) && ext.size() <= 6 && endsWithNoCase(stem, ".7z")) {
+    if (allDigits(ext) && ext.size() <= 6 && EndsWithNoCase(stem, ".7z")) {
         // x.7z.001, x.7z.002, ...
         const std::string first = std::string(stem) + "." + numbered(1, ext.size());
         if (std::stoul(std::string(ext)) != 1) {
@@ -130,7 +118,7 @@ Volumes FindVolumes(const std::string& path) {
         v.role = exists(last) ? Volumes::Role::Part : Volumes::Role::Lone;
         return v;
     }
-    if (endsWithNoCase(ext, "zip") && ext.size() == 3) {
+    if (EndsWithNoCase(ext, "zip") && ext.size() == 3) {
         const std::string first = std::string(stem) + "." + z + "01";
         if (!exists(first)) {
             if (zipIsLastVolume(path))
