@@ -98,18 +98,6 @@ QByteArray stub() {
     return bytes;
 }
 
-// Twenty thousand lines, each with an address, in text that does not repeat.
-QByteArray manyAddresses() {
-    QByteArray text;
-    unsigned x = 12345;
-    for (int i = 0; i < 20000; ++i) {
-        x = x * 1103515245u + 12345u;
-        text += "line " + QByteArray::number(i) + " person" + QByteArray::number(i) + "." +
-                QByteArray::number(x >> 8) + "@host" + QByteArray::number(i % 97) + ".example said so\n";
-    }
-    return text;
-}
-
 } // namespace
 
 #ifdef RAVELIN_HAVE_LIBARCHIVE
@@ -269,7 +257,7 @@ TEST_F(Containers, UnreadableContainersSayWhy) {
 #endif
     const QString src = dir.filePath("src");
     file("src/note.txt", kNote);
-    file("src/many.txt", manyAddresses());
+    file("src/many.txt", ravelin::test::ManyAddresses());
     struct Case {
         QString name;
         std::vector<Step> steps; // run in src
@@ -326,13 +314,13 @@ TEST_F(Containers, SplitVolumesAreReadAsOneArchive) {
     GTEST_SKIP() << "the archives are written by programs of the build machine";
 #endif
     const QString src = dir.filePath("src");
-    file("src/many.txt", manyAddresses());
+    file("src/many.txt", ravelin::test::ManyAddresses());
     const QString sevenDir = dir.filePath("seven"), zipDir = dir.filePath("zip");
     QDir().mkpath(sevenDir);
     QDir().mkpath(zipDir);
     ASSERT_TRUE(runIn(src, {"7zz", {"a", "-bd", "-mx=0", "-v200k", "../seven/v.7z", "many.txt"}}));
     ASSERT_TRUE(runIn(src, {"zip", {"-q", "-s", "64k", "../zip/v.zip", "many.txt"}}));
-    const std::set<QByteArray> all = addressesIn(manyAddresses());
+    const std::set<QByteArray> all = addressesIn(ravelin::test::ManyAddresses());
     ASSERT_EQ(all.size(), 20000u);
     const QStringList sevens = QDir(sevenDir).entryList(QDir::Files, QDir::Name);
     const QStringList zips = QDir(zipDir).entryList(QDir::Files, QDir::Name);

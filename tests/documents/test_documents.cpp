@@ -86,18 +86,6 @@ QList<QByteArray> addressesIn(const QByteArray& text) {
     return lines;
 }
 
-// Twenty thousand lines, each with an address, in text that does not repeat.
-QByteArray manyAddresses() {
-    QByteArray text;
-    unsigned x = 12345;
-    for (int i = 0; i < 20000; ++i) {
-        x = x * 1103515245u + 12345u;
-        text += "line " + QByteArray::number(i) + " person" + QByteArray::number(i) + "." +
-                QByteArray::number(x >> 8) + "@host" + QByteArray::number(i % 97) + ".example said so\n";
-    }
-    return text;
-}
-
 } // namespace
 
 #ifdef RAVELIN_HAVE_LIBARCHIVE
@@ -269,7 +257,7 @@ TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
 #ifdef _WIN32
     GTEST_SKIP() << "the programs compared with run on the build machine";
 #endif
-    const QByteArray text = manyAddresses();
+    const QByteArray text = ravelin::test::ManyAddresses();
     const QString plain = file("many.txt", text);
     struct Case {
         QString name;
