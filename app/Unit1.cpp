@@ -1,14 +1,14 @@
-#include "Unit1.h"
+#include "app/Unit1.h"
 
-#include "AddressExport.h"
-#include "DocumentLoader.h"
-#include "ErrorReport.h"
-#include "FileDialog.h"
-#include "Icons.h"
-#include "MainTextView.h"
-#include "MessageBox.h"
-#include "ProductLinks.h"
-#include "Shell.h"
+#include "gui/common/ErrorReport.h"
+#include "gui/common/FileDialog.h"
+#include "gui/common/Icons.h"
+#include "gui/common/MessageBox.h"
+#include "gui/common/ProductLinks.h"
+#include "gui/common/Shell.h"
+#include "gui/export/AddressExport.h"
+#include "gui/intake/DocumentLoader.h"
+#include "gui/intake/MainTextView.h"
 
 #include <QAction>
 #include <QApplication>

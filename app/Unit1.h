@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AddressCollector.h"
-#include "ExtractionHooks.h"
-#include "MainText.h"
-#include "Settings.h"
+#include "gui/addresses/AddressCollector.h"
+#include "gui/addresses/ExtractionHooks.h"
+#include "gui/common/Settings.h"
+#include "gui/intake/MainText.h"
 
 #include <QMainWindow>
 

@@ -1,9 +1,9 @@
-#include "MemoryHints.h"
-#include "Startup.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
+#include "app/Startup.h"
+#include "app/Unit1.h"
+#include "base/MemoryHints.h"
+#include "gui/about/Unit2.h"
+#include "gui/folderscan/Unit5.h"
+#include "gui/internetscan/Unit3.h"
 
 #include <QApplication>
 #include <QMetaObject>

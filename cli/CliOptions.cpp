@@ -1,11 +1,11 @@
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include <ravelin/Product.h>
 
-#include "ConsoleText.h"
-#include "DocumentReader.h"
-#include "FormatTable.h"
-#include "Report.h"
+#include "cli/ConsoleText.h"
+#include "cli/Report.h"
+#include "documents/DocumentReader.h"
+#include "documents/FormatTable.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,12 +1,12 @@
-#include "Pipeline.h"
+#include "cli/Pipeline.h"
 
-#include "AddressScan.h"
-#include "DocumentReader.h"
-#include "FormatTable.h"
-#include "Volumes.h"
-#include "FileAccess.h"
-#include "InputWalk.h"
-#include "MemoryHints.h"
+#include "base/MemoryHints.h"
+#include "cli/InputWalk.h"
+#include "documents/DocumentReader.h"
+#include "documents/FileAccess.h"
+#include "documents/FormatTable.h"
+#include "documents/Volumes.h"
+#include "matcher/AddressPattern.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "Report.h"
+#include "cli/Report.h"
 
-#include "ConsoleText.h"
-#include "FileAccess.h"
-#include "Utf8Check.h"
+#include "base/Utf8Check.h"
+#include "cli/ConsoleText.h"
+#include "documents/FileAccess.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliOptions.h"
-#include "UnitResult.h"
+#include "cli/CliOptions.h"
+#include "matcher/UnitResult.h"
 
 #include <array>
 #include <chrono>

@@ -1,9 +1,9 @@
-#include "DocumentReader.h"
+#include "documents/DocumentReader.h"
 
-#include "CpuClock.h"
-#include "EscapedText.h"
-#include "FileAccess.h"
-#include "FormatTable.h"
+#include "documents/CpuClock.h"
+#include "documents/EscapedText.h"
+#include "documents/FileAccess.h"
+#include "documents/FormatTable.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AddressScanner.h"
-#include "UnitResult.h"
+#include "matcher/AddressScanner.h"
+#include "matcher/UnitResult.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "EscapedText.h"
+#include "documents/EscapedText.h"
 
-#include "AddressScan.h"
-#include "AsciiCase.h"
+#include "base/AsciiCase.h"
+#include "matcher/AddressPattern.h"
 
 #include <algorithm>
 #include <array>

@@ -3,13 +3,13 @@
 // that every yield paints what changed. Prints two ratios:
 //  - the cost of the last 1,000 documents against the first 1,000 (should stay flat);
 //  - the whole run against reading the same files and extracting their addresses.
-#include "AddressMatcher.h"
-#include "DocumentLoader.h"
-#include "FileDialog.h"
-#include "MainText.h"
-#include "MessageBox.h"
-#include "Unit1.h"
-#include "Unit5.h"
+#include "app/Unit1.h"
+#include "gui/addresses/AddressStrings.h"
+#include "gui/common/FileDialog.h"
+#include "gui/common/MessageBox.h"
+#include "gui/folderscan/Unit5.h"
+#include "gui/intake/DocumentLoader.h"
+#include "gui/intake/MainText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         MainText text;
         for (const QString& name : std::as_const(names)) {
             LoadDocument(text, folder.path() + u'/' + name);
-            referenceMatches += ExtractAddresses(QStringView(text.plainText())).size();
+            referenceMatches += ExtractAddressStrings(QStringView(text.plainText())).size();
         }
     }
     const qint64 reference = timer.nsecsElapsed();

@@ -2,9 +2,9 @@
 // window on screen, from the click to the final counter text, against the same run
 // against a hooks double that only handles pending events when it yields. Limit: 3x.
 // Then scrolling the full list: the time per page step.
-#include "AddressCollector.h"
-#include "ExtractionHooks.h"
-#include "Unit1.h"
+#include "app/Unit1.h"
+#include "gui/addresses/AddressCollector.h"
+#include "gui/addresses/ExtractionHooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

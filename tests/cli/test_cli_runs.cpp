@@ -1,8 +1,8 @@
 // ravelin-extract over many inputs: walking folders, reading on several threads with
 // the output of one, the reports, and inputs that cannot be read.
 #include "CliTestSupport.h"
-#include "InputWalk.h"
-#include "Report.h"
+#include "cli/InputWalk.h"
+#include "cli/Report.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "AddressMatcher.h"
 #include "CliTestSupport.h"
+#include "matcher/AddressPattern.h"
 
 namespace {
 

@@ -1,0 +1,110 @@
+// The folder-scan and internet-scan windows, opened with the main window's keys, take
+// the keyboard: each is the active window with the focus on the control its state calls
+// for, and Esc, sent where the keyboard goes, closes it.
+#include "app/Unit1.h"
+#include "gui/common/FileDialog.h"
+#include "gui/common/MessageBox.h"
+#include "gui/folderscan/Unit5.h"
+#include "gui/internetscan/Unit3.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace ravelin;
+
+namespace {
+
+class ScanWindowFocus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MessageBox::setTestMode(true);
+        FileDialog::setTestMode(true);
+        form1.setWindows(nullptr, &form3, &form5);
+        form1.show();
+    }
+    void TearDown() override {
+        MessageBox::setTestMode(false);
+        FileDialog::setTestMode(false);
+    }
+
+    struct Seen {
+        QWidget* active = nullptr;
+        QWidget* focus = nullptr;
+        bool closedByEsc = false;
+    };
+    // Opens `window` with Ctrl+`key` on the main window and, once it has settled on
+    // `expectedFocus`, notes where the keyboard is and presses Esc there.
+    Seen open(Qt::Key key, QDialog& window, QWidget* expectedFocus) {
+        Seen seen;
+        QApplication::setActiveWindow(&form1);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form1));
+        QTimer::singleShot(0, &window, [&] {
+            // Where the keyboard is when it has not settled is what the checks report.
+            (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == expectedFocus; }, 2000);
+            seen.active = QApplication::activeWindow();
+            seen.focus = QApplication::focusWidget();
+            if (seen.focus)
+                QTest::keyClick(seen.focus, Qt::Key_Escape);
+            seen.closedByEsc = !window.isVisible();
+            window.reject();
+        });
+        QTest::keyClick(&form1, key, Qt::ControlModifier);
+        return seen;
+    }
+
+    QTemporaryDir dir;
+    TForm1 form1{nullptr, {dir.path(), dir.path()}};
+    TForm3 form3{&form1, {form1.mainText(), form1.remembered(), [] {}}};
+    TForm5 form5{&form1, form1.mainText(), form1.collector()};
+};
+
+TEST_F(ScanWindowFocus, FolderScanStartsOnTheFolderButtonThenOnStart) {
+    auto* choose = form5.findChild<QPushButton*>(QStringLiteral("c"));
+    auto* start = form5.findChild<QPushButton*>(QStringLiteral("start"));
+    for (QWidget* expected : {static_cast<QWidget*>(choose), static_cast<QWidget*>(start)}) {
+        SCOPED_TRACE(expected->objectName().toStdString());
+        const Seen seen = open(Qt::Key_D, form5, expected);
+        EXPECT_EQ(seen.active, &form5);
+        EXPECT_EQ(seen.focus, expected);
+        EXPECT_TRUE(seen.closedByEsc);
+        // Then with a folder chosen.
+        FileDialog::setNextFileName(dir.path());
+        form5.cClick();
+    }
+}
+
+TEST_F(ScanWindowFocus, InternetScanStartsOnWhatTheModeUses) {
+    const struct {
+        const char* mode;
+        QStringList links;
+        QWidget* expected;
+    } cases[] = {
+        {"1", {}, form3.Edit1},
+        {"3", {}, form3.SpeedButton1},
+        {"3", {QStringLiteral("http://a.example/")}, form3.urls_list},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected->metaObject()->className());
+        form1.remembered().number3 = QLatin1String(c.mode);
+        QList<Link> links;
+        for (const QString& link : c.links)
+            links.append({link, link.toUtf8()});
+        form3.setLinks(links);
+        const Seen seen = open(Qt::Key_F, form3, c.expected);
+        EXPECT_EQ(seen.active, &form3);
+        EXPECT_EQ(seen.focus, c.expected);
+        EXPECT_TRUE(seen.closedByEsc);
+    }
+}
+
+} // namespace
