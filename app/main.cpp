@@ -1,9 +1,9 @@
+#include "AboutWindow.h"
+#include "FolderScanWindow.h"
+#include "InternetScanWindow.h"
+#include "MainWindow.h"
 #include "MemoryHints.h"
 #include "Startup.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
 
 #include <QApplication>
 #include <QMetaObject>

@@ -7,7 +7,7 @@ target_include_directories(ravelin_settings PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} $
 target_link_libraries(ravelin_settings PUBLIC Qt6::Core PRIVATE ravelin_windows1251 ravelin_warnings)
 
 if(RAVELIN_BUILD_GUI)
-  add_library(ravelin_mainwindow STATIC Unit1.h Unit1.cpp)
+  add_library(ravelin_mainwindow STATIC MainWindow.h MainWindow.cpp)
   target_include_directories(ravelin_mainwindow PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(ravelin_mainwindow PUBLIC ravelin_export ravelin_settings ravelin_seams ravelin_intake_ui ravelin_extraction
     ravelin_product Qt6::Widgets PRIVATE ravelin_warnings)

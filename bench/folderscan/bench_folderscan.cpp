@@ -6,10 +6,10 @@
 #include "AddressMatcher.h"
 #include "DocumentLoader.h"
 #include "FileDialog.h"
+#include "FolderScanWindow.h"
 #include "MainText.h"
+#include "MainWindow.h"
 #include "MessageBox.h"
-#include "Unit1.h"
-#include "Unit5.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // Then scrolling the full list: the time per page step.
 #include "AddressCollector.h"
 #include "ExtractionHooks.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "ExportFixtures.h"
 #include "FileDialog.h"
 #include "FileSizeLimit.h"
+#include "MainWindow.h"
 #include "MessageBox.h"
 #include "TestSupport.h"
-#include "Unit1.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,5 +1,5 @@
+#include "AboutWindow.h"
 #include "Shell.h"
-#include "Unit2.h"
 #include "ravelin/Product.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "FileDialog.h"
 #include "MainTextView.h"
+#include "MainWindow.h"
 #include "MessageBox.h"
 #include "Shell.h"
 #include "TestSupport.h"
-#include "Unit1.h"
 #include "ravelin/Product.h"
 
 #include <QAction>

@@ -2,15 +2,15 @@
 // text a user can read is Russian (the product's name, addresses, file names and the
 // few Latin texts the windows are meant to show aside), the message boxes have their
 // captions, icons and buttons, and each window's title reaches the window system as it is.
+#include "AboutWindow.h"
 #include "FileDialog.h"
+#include "FolderScanWindow.h"
+#include "InternetScanWindow.h"
 #include "MainTextView.h"
+#include "MainWindow.h"
 #include "MessageBox.h"
 #include "Startup.h"
 #include "TestSupport.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -2,10 +2,10 @@
 // the keyboard: each is the active window with the focus on the control its state calls
 // for, and Esc, sent where the keyboard goes, closes it.
 #include "FileDialog.h"
+#include "FolderScanWindow.h"
+#include "InternetScanWindow.h"
+#include "MainWindow.h"
 #include "MessageBox.h"
-#include "Unit1.h"
-#include "Unit3.h"
-#include "Unit5.h"
 
 #include <QApplication>
 #include <QLineEdit>

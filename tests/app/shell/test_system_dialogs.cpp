@@ -4,12 +4,12 @@
 // them everywhere else.
 #include "AddressExport.h"
 #include "FileDialog.h"
+#include "FolderScanWindow.h"
+#include "InternetScanWindow.h"
 #include "MainText.h"
+#include "MainWindow.h"
 #include "MessageBox.h"
 #include "TestSupport.h"
-#include "Unit1.h"
-#include "Unit3.h"
-#include "Unit5.h"
 
 #include <QApplication>
 #include <QComboBox>

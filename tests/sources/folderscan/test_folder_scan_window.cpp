@@ -1,9 +1,9 @@
 #include "ErrorReport.h"
 #include "FileDialog.h"
+#include "FolderScanWindow.h"
+#include "MainWindow.h"
 #include "MessageBox.h"
 #include "TestSupport.h"
-#include "Unit1.h"
-#include "Unit5.h"
 
 #include <QFile>
 #include <QLabel>

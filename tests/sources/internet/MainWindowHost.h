@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Unit1.h"
-#include "Unit3.h"
+#include "InternetScanWindow.h"
+#include "MainWindow.h"
 
 // The internet-scan window wired to a main window the way the program wires it.
 inline InternetScanHost hostOf(TForm1& form1) {

@@ -1,4 +1,4 @@
-#include "Unit2.h"
+#include "AboutWindow.h"
 
 #include "ErrorReport.h"
 #include "ProductLinks.h"

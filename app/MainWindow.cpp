@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "MainWindow.h"
 
 #include "AddressExport.h"
 #include "DocumentLoader.h"

@@ -1,4 +1,4 @@
-#include "Unit5.h"
+#include "FolderScanWindow.h"
 
 #include "ErrorReport.h"
 #include "FileDialog.h"

@@ -1,4 +1,4 @@
-#include "Unit3.h"
+#include "InternetScanWindow.h"
 
 #include "DocumentLoader.h"
 #include "ErrorReport.h"
