@@ -23,25 +23,39 @@ private:
     bool pressed_ = false;
 };
 
-// TForm2: the About window, shown modally from the Help menu and the About button.
+// Object names: Windows UI automation shows them as automation ids, so they keep their old spellings.
+namespace objectNames::aboutWindow {
+inline constexpr auto programPicture = "Image1";
+inline constexpr auto productLabel = "Label3";
+inline constexpr auto contactGroup = "GroupBox2";
+inline constexpr auto siteCaption = "Label7";
+inline constexpr auto siteLink = "Label6";
+inline constexpr auto supportCaption = "Label8";
+inline constexpr auto supportLink = "Label9";
+inline constexpr auto icqCaption = "Label10";
+inline constexpr auto icqNumber = "Label11";
+} // namespace objectNames::aboutWindow
+
+// The About window, shown modally from the Help menu and the About button.
 // Only the site and the support address react to the mouse.
-class TForm2 : public QDialog {
+class AboutWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit AboutWindow(QWidget* parent = nullptr);
 
-    QLabel* Image1;
-    QLabel* Label3;
-    QGroupBox* GroupBox2;
-    QLabel* Label7;
-    TClickLabel* Label6;
-    QLabel* Label8;
-    TClickLabel* Label9;
-    QLabel* Label10;
-    QLabel* Label11;
+    QLabel* programPicture;
+    QLabel* productLabel;
+    QGroupBox* contactGroup;
+    QLabel* siteCaption;
+    TClickLabel* siteLink;
+    QLabel* supportCaption;
+    TClickLabel* supportLink;
+    QLabel* icqCaption;
+    QLabel* icqNumber;
 
-    void Label6Click();
-    void Label9Click();
+    // What a click on the site and on the support address does.
+    void openSite();
+    void contactUs();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -78,8 +78,159 @@ bool acceptedExtension(const QString& path) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent, Locations locations) : QMainWindow(parent) {
-    setObjectName(QStringLiteral("Form1"));
+// What a command shows, where, and what it runs. Only the table knows where a command
+// sits; a toolbar button and a menu item differ only in how they run it (runFromToolbar).
+struct MainWindow::Command {
+    void (MainWindow::*run)();
+    const char* icon;
+    // The menu item.
+    QMenu* MainWindow::*menu;
+    const char* caption;
+    std::optional<QKeyCombination> shortcut = std::nullopt;
+    QAction* MainWindow::*item;
+    const char* itemName;
+    bool separatorBefore = false;
+    // The toolbar button, for the commands that have one. Its hint is also its tooltip,
+    // its accessible name and the status text while the mouse is over it.
+    QToolButton* MainWindow::*button = nullptr;
+    const char* buttonName = nullptr;
+    const char* hint = nullptr;
+    int left = 0;
+    int width = 0;
+};
+
+// In the toolbar's order and, within each menu, in the menu's.
+std::span<const MainWindow::Command> MainWindow::commands() {
+    namespace name = objectNames::mainWindow;
+    static const Command table[] = {
+        {.run = &MainWindow::openInternetScan,
+         .icon = "internet",
+         .menu = &MainWindow::fileMenu,
+         .caption = "Сканирование в интернете",
+         .shortcut = Qt::CTRL | Qt::Key_F,
+         .item = &MainWindow::internetScanItem,
+         .itemName = name::internetScanItem,
+         .button = &MainWindow::internetScanButton,
+         .buttonName = name::internetScanButton,
+         .hint = "Сканирование в интернете...",
+         .left = 1,
+         .width = 48},
+        {.run = &MainWindow::openFolderScan,
+         .icon = "folder",
+         .menu = &MainWindow::fileMenu,
+         .caption = "Сканирование папки",
+         .shortcut = Qt::CTRL | Qt::Key_D,
+         .item = &MainWindow::folderScanItem,
+         .itemName = name::folderScanItem},
+        {.run = &MainWindow::openDocument,
+         .icon = "open",
+         .menu = &MainWindow::fileMenu,
+         .caption = "Открыть",
+         .shortcut = Qt::CTRL | Qt::Key_O,
+         .item = &MainWindow::openItem,
+         .itemName = name::openItem,
+         .button = &MainWindow::openButton,
+         .buttonName = name::openButton,
+         .hint = "Открыть файл для сканирования...",
+         .left = 49,
+         .width = 48},
+        {.run = &MainWindow::saveAddresses,
+         .icon = "save",
+         .menu = &MainWindow::fileMenu,
+         .caption = "Сохранить",
+         .shortcut = Qt::CTRL | Qt::Key_S,
+         .item = &MainWindow::saveItem,
+         .itemName = name::saveItem,
+         .button = &MainWindow::saveButton,
+         .buttonName = name::saveButton,
+         .hint = "Сохранить список Email...",
+         .left = 97,
+         .width = 49},
+        {.run = &MainWindow::quit,
+         .icon = "exit",
+         .menu = &MainWindow::fileMenu,
+         .caption = "Выйти",
+         .shortcut = Qt::CTRL | Qt::Key_X,
+         .item = &MainWindow::quitItem,
+         .itemName = name::quitItem,
+         .separatorBefore = true},
+        {.run = &MainWindow::startScan,
+         .icon = "start",
+         .menu = &MainWindow::scanMenu,
+         .caption = "Начать",
+         .shortcut = Qt::CTRL | Qt::Key_Q,
+         .item = &MainWindow::startItem,
+         .itemName = name::startItem,
+         .button = &MainWindow::startButton,
+         .buttonName = name::startButton,
+         .hint = "Начать сканирование...",
+         .left = 151,
+         .width = 50},
+        {.run = &MainWindow::stopScan,
+         .icon = "stop",
+         .menu = &MainWindow::scanMenu,
+         .caption = "Остановить",
+         .shortcut = Qt::CTRL | Qt::Key_W,
+         .item = &MainWindow::stopItem,
+         .itemName = name::stopItem,
+         .button = &MainWindow::stopButton,
+         .buttonName = name::stopButton,
+         .hint = "Остановить сканирование...",
+         .left = 152,
+         .width = 49},
+        {.run = &MainWindow::deleteAddress,
+         .icon = "delete",
+         .menu = &MainWindow::listMenu,
+         .caption = "Удалить",
+         .item = &MainWindow::deleteItem,
+         .itemName = name::deleteItem,
+         .button = &MainWindow::deleteButton,
+         .buttonName = name::deleteButton,
+         .hint = "Удалить выделенные Email из списка...",
+         .left = 201,
+         .width = 49},
+        {.run = &MainWindow::showHelp,
+         .icon = "help",
+         .menu = &MainWindow::helpMenu,
+         .caption = "Справка...",
+         .shortcut = QKeyCombination(Qt::Key_F1),
+         .item = &MainWindow::helpItem,
+         .itemName = name::helpItem,
+         .button = &MainWindow::helpButton,
+         .buttonName = name::helpButton,
+         .hint = "Прочитать справку к программе...",
+         .left = 257,
+         .width = 49},
+        {.run = &MainWindow::openSite,
+         .icon = "site",
+         .menu = &MainWindow::helpMenu,
+         .caption = "Сайт",
+         .item = &MainWindow::siteItem,
+         .itemName = name::siteItem},
+        {.run = &MainWindow::contactUs,
+         .icon = "mail",
+         .menu = &MainWindow::helpMenu,
+         .caption = "Связаться с нами",
+         .item = &MainWindow::contactItem,
+         .itemName = name::contactItem},
+        {.run = &MainWindow::showAbout,
+         .icon = "about",
+         .menu = &MainWindow::helpMenu,
+         .caption = "О программе",
+         .item = &MainWindow::aboutItem,
+         .itemName = name::aboutItem,
+         .separatorBefore = true,
+         .button = &MainWindow::aboutButton,
+         .buttonName = name::aboutButton,
+         .hint = "Информация о программе...",
+         .left = 307,
+         .width = 49},
+    };
+    return table;
+}
+
+MainWindow::MainWindow(QWidget* parent, Locations locations) : QMainWindow(parent) {
+    setObjectName(objectNames::mainWindow::window);
     setWindowTitle(kCaption);
     setWindowIcon(programIcon(QStringLiteral("ravelin")));
     if (QApplication::windowIcon().isNull())
@@ -95,7 +246,7 @@ TForm1::TForm1(QWidget* parent, Locations locations) : QMainWindow(parent) {
     }
 
     auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("Form1Background"));
+    central->setObjectName(objectNames::mainWindow::background);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -103,20 +254,20 @@ TForm1::TForm1(QWidget* parent, Locations locations) : QMainWindow(parent) {
 
     buildToolbar();
     buildWorkArea();
-    column->addWidget(Panel1);
-    column->addWidget(Panel5, 1);
-    column->addWidget(Panel2);
+    column->addWidget(toolbar);
+    column->addWidget(workArea, 1);
+    column->addWidget(counterBar);
 
-    st3 = new QStatusBar(this);
-    st3->setObjectName(QStringLiteral("st3"));
-    statusLabel_ = new QLabel(st3);
-    st3->addWidget(statusLabel_, 1);
-    setStatusBar(st3);
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(objectNames::mainWindow::statusBar);
+    statusLabel_ = new QLabel(bar);
+    bar->addWidget(statusLabel_, 1);
+    setStatusBar(bar);
 
     buildMenus();
 
-    for (QWidget* background : {central, static_cast<QWidget*>(Panel5), static_cast<QWidget*>(Panel1),
-                                static_cast<QWidget*>(Panel2)}) {
+    for (QWidget* background : {central, static_cast<QWidget*>(workArea), static_cast<QWidget*>(toolbar),
+                                static_cast<QWidget*>(counterBar)}) {
         background->setMouseTracking(true);
         background->installEventFilter(this);
     }
@@ -128,215 +279,184 @@ TForm1::TForm1(QWidget* parent, Locations locations) : QMainWindow(parent) {
     if (const QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    FormCreate(locations);
+    startUp(locations);
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::buildToolbar() {
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(41);
+void MainWindow::buildToolbar() {
+    toolbar = new QFrame(this);
+    toolbar->setObjectName(objectNames::mainWindow::toolbar);
+    toolbar->setFixedHeight(41);
 
-    SpeedButton1 = addButton(QStringLiteral("SpeedButton1"), QStringLiteral("internet"), 1, 48,
-                             QStringLiteral("Сканирование в интернете..."), &TForm1::SpeedButton1Click);
-    SpeedButton2 = addButton(QStringLiteral("SpeedButton2"), QStringLiteral("open"), 49, 48,
-                             QStringLiteral("Открыть файл для сканирования..."), &TForm1::SpeedButton2Click);
-    SpeedButton3 = addButton(QStringLiteral("SpeedButton3"), QStringLiteral("save"), 97, 49,
-                             QStringLiteral("Сохранить список Email..."), &TForm1::SpeedButton3Click);
-    SpeedButton4 = addButton(QStringLiteral("SpeedButton4"), QStringLiteral("start"), 151, 50,
-                             QStringLiteral("Начать сканирование..."), &TForm1::SpeedButton4Click);
-    SpeedButton5 = addButton(QStringLiteral("SpeedButton5"), QStringLiteral("stop"), 152, 49,
-                             QStringLiteral("Остановить сканирование..."), &TForm1::SpeedButton5Click);
-    SpeedButton8 =
-        addButton(QStringLiteral("SpeedButton8"), QStringLiteral("delete"), 201, 49,
-                  QStringLiteral("Удалить выделенные Email из списка..."), &TForm1::SpeedButton8Click);
-    SpeedButton6 = addButton(QStringLiteral("SpeedButton6"), QStringLiteral("help"), 257, 49,
-                             QStringLiteral("Прочитать справку к программе..."), &TForm1::SpeedButton6Click);
-    SpeedButton7 = addButton(QStringLiteral("SpeedButton7"), QStringLiteral("about"), 307, 49,
-                             QStringLiteral("Информация о программе..."), &TForm1::SpeedButton7Click);
-    SpeedButton5->hide();
+    for (const Command& command : commands()) {
+        if (command.button)
+            this->*command.button = addButton(command);
+    }
+    stopButton->hide();
 
-    auto separator = [this](const QString& name, int left) {
-        auto* bevel = new QFrame(Panel1);
-        bevel->setObjectName(name);
-        bevel->setFrameShape(QFrame::VLine);
-        bevel->setFrameShadow(QFrame::Sunken);
-        bevel->setGeometry(left, 3, 3, 35);
-        return bevel;
-    };
-    Bevel1 = separator(QStringLiteral("Bevel1"), 147);
-    Bevel2 = separator(QStringLiteral("Bevel2"), 251);
+    scanGroupSeparator = addToolbarSeparator(objectNames::mainWindow::scanGroupSeparator, 147);
+    helpGroupSeparator = addToolbarSeparator(objectNames::mainWindow::helpGroupSeparator, 251);
 }
 
-QToolButton* TForm1::addButton(const QString& name, const QString& iconName, int left, int width,
-                               const QString& hint, void (TForm1::*handler)()) {
-    auto* button = new QToolButton(Panel1);
-    button->setObjectName(name);
+QToolButton* MainWindow::addButton(const Command& command) {
+    const QString hint = QString::fromUtf8(command.hint);
+    auto* button = new QToolButton(toolbar);
+    button->setObjectName(command.buttonName);
     button->setAutoRaise(true);
-    button->setIcon(programIcon(iconName));
+    button->setIcon(programIcon(QLatin1String(command.icon)));
     button->setIconSize(QSize(28, 28));
     button->setCursor(Qt::PointingHandCursor);
-    button->setGeometry(left, 1, width, 39);
+    button->setGeometry(command.left, 1, command.width, 39);
     button->setToolTip(hint);
     button->setAccessibleName(hint);
     button->setProperty("hint", hint);
     button->setMouseTracking(true);
     button->installEventFilter(this);
-    connect(button, &QToolButton::clicked, this, handler);
+    connect(button, &QToolButton::clicked, this, [this, run = command.run] { runFromToolbar(run); });
     return button;
 }
 
-void TForm1::buildWorkArea() {
-    Panel5 = new QFrame(this);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    Panel5->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    auto* work = new QHBoxLayout(Panel5);
+QFrame* MainWindow::addToolbarSeparator(const char* name, int left) {
+    auto* separator = new QFrame(toolbar);
+    separator->setObjectName(name);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    separator->setGeometry(left, 3, 3, 35);
+    return separator;
+}
+
+void MainWindow::buildWorkArea() {
+    workArea = new QFrame(this);
+    workArea->setObjectName(objectNames::mainWindow::workArea);
+    workArea->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto* work = new QHBoxLayout(workArea);
     work->setContentsMargins(1, 1, 1, 1);
 
-    Splitter1 = new QSplitter(Qt::Horizontal, Panel5);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(8);
-    Splitter1->setChildrenCollapsible(false);
-    work->addWidget(Splitter1);
+    splitter = new QSplitter(Qt::Horizontal, workArea);
+    splitter->setObjectName(objectNames::mainWindow::splitter);
+    splitter->setHandleWidth(8);
+    splitter->setChildrenCollapsible(false);
+    work->addWidget(splitter);
 
     // The list is wider than its pane, which clips it: the scroll bar shows once the
     // user widens the pane.
-    Panel3 = new QWidget(Splitter1);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setMinimumWidth(kLeftPaneWidth);
-    Panel3->installEventFilter(this);
-    ListView1 = new QTableView(Panel3);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setAccessibleName(collector_.model().headerData(0, Qt::Horizontal).toString());
-    ListView1->setModel(new RowPictureModel(&collector_.model(), ListView1));
-    ListView1->setShowGrid(true);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setWordWrap(false);
-    ListView1->setTabKeyNavigation(false);
-    ListView1->setIconSize(QSize(16, 16));
-    ListView1->verticalHeader()->hide();
-    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ListView1->verticalHeader()->setDefaultSectionSize(qMax(18, ListView1->fontMetrics().height() + 4));
-    ListView1->horizontalHeader()->setMinimumSectionSize(kColumnWidth);
-    ListView1->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
-    ListView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    ListView1->horizontalHeader()->setSectionsClickable(false);
-    ListView1->horizontalHeader()->setHighlightSections(false);
-    ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ListView1->setColumnWidth(0, kColumnWidth);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView1->setGeometry(0, 0, kListWidth, Panel3->height());
-    ListView1->installEventFilter(this);
-    ListView1->viewport()->installEventFilter(this);
-    ListView1->horizontalHeader()->viewport()->installEventFilter(this);
-    ListView1->horizontalHeader()->viewport()->setMouseTracking(true);
-    ListView1->viewport()->setMouseTracking(true);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TForm1::syncSelection);
-    connect(ListView1->model(), &QAbstractItemModel::modelReset, this, &TForm1::syncSelection);
+    listPane = new QWidget(splitter);
+    listPane->setObjectName(objectNames::mainWindow::listPane);
+    listPane->setMinimumWidth(kLeftPaneWidth);
+    listPane->installEventFilter(this);
+    addressList = new QTableView(listPane);
+    addressList->setObjectName(objectNames::mainWindow::addressList);
+    addressList->setAccessibleName(collector_.model().headerData(0, Qt::Horizontal).toString());
+    addressList->setModel(new RowPictureModel(&collector_.model(), addressList));
+    addressList->setShowGrid(true);
+    addressList->setSelectionMode(QAbstractItemView::SingleSelection);
+    addressList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    addressList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    addressList->setWordWrap(false);
+    addressList->setTabKeyNavigation(false);
+    addressList->setIconSize(QSize(16, 16));
+    addressList->verticalHeader()->hide();
+    addressList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    addressList->verticalHeader()->setDefaultSectionSize(qMax(18, addressList->fontMetrics().height() + 4));
+    addressList->horizontalHeader()->setMinimumSectionSize(kColumnWidth);
+    addressList->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    addressList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    addressList->horizontalHeader()->setSectionsClickable(false);
+    addressList->horizontalHeader()->setHighlightSections(false);
+    addressList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    addressList->setColumnWidth(0, kColumnWidth);
+    addressList->setContextMenuPolicy(Qt::CustomContextMenu);
+    addressList->setGeometry(0, 0, kListWidth, listPane->height());
+    addressList->installEventFilter(this);
+    addressList->viewport()->installEventFilter(this);
+    addressList->horizontalHeader()->viewport()->installEventFilter(this);
+    addressList->horizontalHeader()->viewport()->setMouseTracking(true);
+    addressList->viewport()->setMouseTracking(true);
+    connect(addressList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::syncSelection);
+    connect(addressList->model(), &QAbstractItemModel::modelReset, this, &MainWindow::syncSelection);
     // A deleted row takes its selection with it; the view would otherwise select the
     // next row, and a second delete would remove an address nobody picked.
-    connect(ListView1->model(), &QAbstractItemModel::rowsRemoved, this, [this] {
-        ListView1->selectionModel()->clearSelection();
+    connect(addressList->model(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        addressList->selectionModel()->clearSelection();
         syncSelection();
     });
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+    connect(addressList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { listMenu->popup(addressList->viewport()->mapToGlobal(pos)); });
 
-    Panel4 = new QWidget(Splitter1);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    auto* right = new QVBoxLayout(Panel4);
+    textPane = new QWidget(splitter);
+    textPane->setObjectName(objectNames::mainWindow::textPane);
+    auto* right = new QVBoxLayout(textPane);
     right->setContentsMargins(0, 0, 0, 0);
-    Memo1 = new MainTextView(mainText_, Panel4);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    right->addWidget(Memo1);
+    mainTextView = new MainTextView(mainText_, textPane);
+    mainTextView->setObjectName(objectNames::mainWindow::mainTextView);
+    right->addWidget(mainTextView);
     // Once the main text changes, the last run's copy of it is no longer needed.
     connect(&mainText_, &MainText::reset, this, [this] { collector_.MainTextReplaced(); });
     connect(&mainText_, &MainText::appended, this, [this] { collector_.MainTextReplaced(); });
 
-    Splitter1->addWidget(Panel3);
-    Splitter1->addWidget(Panel4);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({kLeftPaneWidth, 599 - kLeftPaneWidth - 8 - 4});
+    splitter->addWidget(listPane);
+    splitter->addWidget(textPane);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kLeftPaneWidth, 599 - kLeftPaneWidth - 8 - 4});
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(25);
-    auto* counter = new QHBoxLayout(Panel2);
+    counterBar = new QFrame(this);
+    counterBar->setObjectName(objectNames::mainWindow::counterBar);
+    counterBar->setFixedHeight(25);
+    auto* counter = new QHBoxLayout(counterBar);
     counter->setContentsMargins(8, 0, 8, 0);
-    find = new QLabel(QStringLiteral("Найдено адресов: 0"), Panel2);
-    find->setObjectName(QStringLiteral("find"));
-    counter->addWidget(find);
+    counterLabel = new QLabel(QStringLiteral("Найдено адресов: 0"), counterBar);
+    counterLabel->setObjectName(objectNames::mainWindow::counterLabel);
+    counter->addWidget(counterLabel);
     counter->addStretch(1);
 }
 
-QAction* TForm1::addMenuItem(QMenu* menu, const QString& text, const QString& iconName,
-                             const QKeySequence& shortcut, void (TForm1::*handler)()) {
-    auto* item = menu->addAction(programIcon(iconName), text);
-    connect(item, &QAction::triggered, this, handler);
-    if (shortcut.isEmpty())
+QAction* MainWindow::addMenuItem(QMenu* menu, const Command& command) {
+    const QString caption = QString::fromUtf8(command.caption);
+    auto* item = menu->addAction(programIcon(QLatin1String(command.icon)), caption);
+    item->setObjectName(command.itemName);
+    connect(item, &QAction::triggered, this, command.run);
+    if (!command.shortcut)
         return item;
     // A hidden menu item ignores its shortcut in Qt, so the key lives on an action of the
     // window itself; the item only shows it. Behind a modal window the key does nothing.
-    item->setText(text + QLatin1Char('\t') + shortcut.toString(QKeySequence::NativeText));
+    const QKeySequence shortcut(*command.shortcut);
+    item->setText(caption + QLatin1Char('\t') + shortcut.toString(QKeySequence::NativeText));
     auto* key = new QAction(this);
     key->setShortcut(shortcut);
     key->setShortcutContext(Qt::WindowShortcut);
-    connect(key, &QAction::triggered, this, [this, handler] {
+    connect(key, &QAction::triggered, this, [this, run = command.run] {
         if (isEnabled() && !QApplication::activeModalWidget())
-            (this->*handler)();
+            (this->*run)();
     });
     addAction(key);
     return item;
 }
 
-void TForm1::buildMenus() {
-    N1 = menuBar()->addMenu(QStringLiteral("Файл"));
-    N2 = addMenuItem(N1, QStringLiteral("Сканирование в интернете"), QStringLiteral("internet"),
-                     QKeySequence(Qt::CTRL | Qt::Key_F), &TForm1::N2Click);
-    N3 = addMenuItem(N1, QStringLiteral("Сканирование папки"), QStringLiteral("folder"),
-                     QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::N3Click);
-    N4 = addMenuItem(N1, QStringLiteral("Открыть"), QStringLiteral("open"),
-                     QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::N4Click);
-    N5 = addMenuItem(N1, QStringLiteral("Сохранить"), QStringLiteral("save"),
-                     QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::N5Click);
-    N1->addSeparator();
-    N6 = addMenuItem(N1, QStringLiteral("Выйти"), QStringLiteral("exit"), QKeySequence(Qt::CTRL | Qt::Key_X),
-                     &TForm1::N6Click);
+void MainWindow::buildMenus() {
+    namespace name = objectNames::mainWindow;
+    fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
+    fileMenu->setObjectName(name::fileMenu);
+    scanMenu = menuBar()->addMenu(QStringLiteral("Сканирование"));
+    scanMenu->setObjectName(name::scanMenu);
+    helpMenu = menuBar()->addMenu(QStringLiteral("Справка"));
+    helpMenu->setObjectName(name::helpMenu);
+    listMenu = new QMenu(this);
+    listMenu->setObjectName(name::listMenu);
 
-    N7 = menuBar()->addMenu(QStringLiteral("Сканирование"));
-    N8 = addMenuItem(N7, QStringLiteral("Начать"), QStringLiteral("start"),
-                     QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::N8Click);
-    N9 = addMenuItem(N7, QStringLiteral("Остановить"), QStringLiteral("stop"),
-                     QKeySequence(Qt::CTRL | Qt::Key_W), &TForm1::N9Click);
-    N9->setVisible(false);
-
-    N10 = menuBar()->addMenu(QStringLiteral("Справка"));
-    N11 = addMenuItem(N10, QStringLiteral("Справка..."), QStringLiteral("help"), QKeySequence(Qt::Key_F1),
-                      &TForm1::N11Click);
-    N12 = addMenuItem(N10, QStringLiteral("Сайт"), QStringLiteral("site"), {}, &TForm1::N12Click);
-    N13 = addMenuItem(N10, QStringLiteral("Связаться с нами"), QStringLiteral("mail"), {}, &TForm1::N13Click);
-    N10->addSeparator();
-    N14 = addMenuItem(N10, QStringLiteral("О программе"), QStringLiteral("about"), {}, &TForm1::N14Click);
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N15 = addMenuItem(PopupMenu1, QStringLiteral("Удалить"), QStringLiteral("delete"), {}, &TForm1::N15Click);
-
-    const std::pair<QObject*, const char*> names[] = {{N1, "N1"},   {N2, "N2"},   {N3, "N3"},   {N4, "N4"},
-                                                      {N5, "N5"},   {N6, "N6"},   {N7, "N7"},   {N8, "N8"},
-                                                      {N9, "N9"},   {N10, "N10"}, {N11, "N11"}, {N12, "N12"},
-                                                      {N13, "N13"}, {N14, "N14"}, {N15, "N15"}};
-    for (const auto& [object, name] : names)
-        object->setObjectName(QLatin1String(name));
+    for (const Command& command : commands()) {
+        QMenu* menu = this->*command.menu;
+        if (command.separatorBefore)
+            menu->addSeparator();
+        this->*command.item = addMenuItem(menu, command);
+    }
+    stopItem->setVisible(false);
 }
 
 // Start-up: every step guarded; an error skips the rest and the window still opens.
-void TForm1::FormCreate(const Locations& locations) {
+void MainWindow::startUp(const Locations& locations) {
     runSilently([&] {
         programFolder_ = locations.programFolder.isEmpty()
                              ? QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
@@ -356,42 +476,33 @@ void TForm1::FormCreate(const Locations& locations) {
 
 // Closing saves the settings and ends at once. When they cannot be written the error
 // report shows it and the window stays open.
-void TForm1::FormClose() {
+void MainWindow::saveSettingsAndExit() {
     SaveSettingsBesideProgram(programFolder_, userConfigFolder_, remembered_);
     ProcessExit::now(0);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
-    runCommand(this, [this] { FormClose(); });
+    runCommand(this, [this] { saveSettingsAndExit(); });
 }
 
-void TForm1::setWindows(QDialog* about, QDialog* internetScan, QDialog* folderScan) {
-    form2_ = about;
-    form3_ = internetScan;
-    form5_ = folderScan;
+void MainWindow::setWindows(QDialog* about, QDialog* internetScan, QDialog* folderScan) {
+    aboutWindow_ = about;
+    internetScanWindow_ = internetScan;
+    folderScanWindow_ = folderScan;
 }
 
-QString TForm1::statusText() const {
+QString MainWindow::statusText() const {
     return statusLabel_->text();
 }
 
 // A scan window started while a run yields would change the lists under it.
-void TForm1::openScanWindow(QDialog* window) {
+void MainWindow::openScanWindow(QDialog* window) {
     if (window && !collector_.isRunning())
         window->exec();
 }
 
-void TForm1::Open() {
-    runSilently([this] {
-        const auto chosen = FileDialog::getOpenFileName(
-            this, QStringLiteral("Открыть"), QStringLiteral("Files (*.txt *.rtf *.htm *html *.xml)"));
-        if (chosen)
-            LoadDocument(mainText_, chosen->path);
-    });
-}
-
-void TForm1::FormDropFiles(const QStringList& paths) {
+void MainWindow::loadDocuments(const QStringList& paths) {
     runCommand(this, [&] {
         for (const QString& path : paths) {
             if (acceptedExtension(path))
@@ -400,170 +511,125 @@ void TForm1::FormDropFiles(const QStringList& paths) {
     });
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
     }
     event->acceptProposedAction();
-    FormDropFiles(paths);
+    loadDocuments(paths);
 }
 
-void TForm1::Help() {
-    const QString path = programFolder_ + QDir::separator() + QStringLiteral("Help.chm");
-    if (QFileInfo(path).isFile())
-        Shell::open(QUrl::fromLocalFile(path));
-    else
-        MessageBox::warning(this, QStringLiteral("Не найден файл помощи!"), kCaption);
-}
-
-// Toolbar buttons: the status text is emptied before the command.
-void TForm1::SpeedButton1Click() {
-    runCommand(this, [this] {
+void MainWindow::runFromToolbar(void (MainWindow::*command)()) {
+    runCommand(this, [this, command] {
         setStatusText({});
-        openScanWindow(form3_);
-    });
-}
-void TForm1::SpeedButton2Click() {
-    runCommand(this, [this] {
-        setStatusText({});
-        Open();
-    });
-}
-void TForm1::SpeedButton3Click() {
-    runCommand(this, [this] {
-        setStatusText({});
-        Save();
-    });
-}
-void TForm1::SpeedButton4Click() {
-    runCommand(this, [this] {
-        setStatusText({});
-        collector_.RunExtraction(mainText_.plainText());
-    });
-}
-void TForm1::SpeedButton5Click() {
-    runCommand(this, [this] {
-        setStatusText({});
-        collector_.StopExtraction();
-    });
-}
-void TForm1::SpeedButton6Click() {
-    runCommand(this, [this] {
-        setStatusText({});
-        Help();
-    });
-}
-void TForm1::SpeedButton7Click() {
-    runCommand(this, [this] {
-        setStatusText({});
-        if (form2_)
-            form2_->exec();
-    });
-}
-void TForm1::SpeedButton8Click() {
-    runCommand(this, [this] {
-        setStatusText({});
-        collector_.DeleteSelectedAddress();
+        (this->*command)();
     });
 }
 
-// Menu items: the same commands, the status text left alone.
-void TForm1::N2Click() {
-    runCommand(this, [this] { openScanWindow(form3_); });
+void MainWindow::openInternetScan() {
+    runCommand(this, [this] { openScanWindow(internetScanWindow_); });
 }
-void TForm1::N3Click() {
-    runCommand(this, [this] { openScanWindow(form5_); });
+void MainWindow::openFolderScan() {
+    runCommand(this, [this] { openScanWindow(folderScanWindow_); });
 }
-void TForm1::N4Click() {
-    Open();
+void MainWindow::openDocument() {
+    runSilently([this] {
+        const auto chosen = FileDialog::getOpenFileName(
+            this, QStringLiteral("Открыть"), QStringLiteral("Files (*.txt *.rtf *.htm *html *.xml)"));
+        if (chosen)
+            LoadDocument(mainText_, chosen->path);
+    });
 }
-void TForm1::N5Click() {
-    runCommand(this, [this] { Save(); });
+void MainWindow::saveAddresses() {
+    runCommand(this, [this] { exportAddresses(); });
 }
-void TForm1::N6Click() {
+void MainWindow::quit() {
     runCommand(this, [] { ProcessExit::now(0); });
 }
-void TForm1::N8Click() {
+void MainWindow::startScan() {
     runCommand(this, [this] { collector_.RunExtraction(mainText_.plainText()); });
 }
-void TForm1::N9Click() {
+void MainWindow::stopScan() {
     runCommand(this, [this] { collector_.StopExtraction(); });
 }
-void TForm1::N11Click() {
-    runCommand(this, [this] { Help(); });
-}
-void TForm1::N12Click() {
-    runCommand(this, [] { openProductSite(); });
-}
-void TForm1::N13Click() {
-    runCommand(this, [] { writeToSupport(); });
-}
-void TForm1::N14Click() {
-    runCommand(this, [this] {
-        if (form2_)
-            form2_->exec();
-    });
-}
-void TForm1::N15Click() {
+void MainWindow::deleteAddress() {
     runCommand(this, [this] { collector_.DeleteSelectedAddress(); });
 }
+void MainWindow::showHelp() {
+    runCommand(this, [this] {
+        const QString path = programFolder_ + QDir::separator() + QStringLiteral("Help.chm");
+        if (QFileInfo(path).isFile())
+            Shell::open(QUrl::fromLocalFile(path));
+        else
+            MessageBox::warning(this, QStringLiteral("Не найден файл помощи!"), kCaption);
+    });
+}
+void MainWindow::openSite() {
+    runCommand(this, [] { openProductSite(); });
+}
+void MainWindow::contactUs() {
+    runCommand(this, [] { writeToSupport(); });
+}
+void MainWindow::showAbout() {
+    runCommand(this, [this] {
+        if (aboutWindow_)
+            aboutWindow_->exec();
+    });
+}
 
-void TForm1::ListView1Click() {
+void MainWindow::rememberClickedAddress() {
     runCommand(this, [this] { collector_.ClickAddress(); });
 }
 
 // Starts a mail to the selected address; with no row selected, nothing.
-void TForm1::ListView1DblClick() {
+void MainWindow::mailSelectedAddress() {
     runSilently([this] {
         if (const auto row = collector_.selectedRow(); row && *row < collector_.foundAddresses().size())
             Shell::open(QUrl(QStringLiteral("mailto:") + collector_.foundAddresses().at(*row)));
     });
 }
 
-void TForm1::ListView1KeyDown() {
-    runCommand(this, [this] { collector_.DeleteSelectedAddress(); });
-}
-
-void TForm1::syncSelection() {
-    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+void MainWindow::syncSelection() {
+    const QModelIndexList rows = addressList->selectionModel()->selectedRows();
     collector_.setSelectedRow(rows.isEmpty() ? std::nullopt : std::optional<qsizetype>(rows.first().row()));
 }
 
-bool TForm1::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
     // The status bar shows the window's own hints only, never the menus' status tips.
     if (event->type() == QEvent::StatusTip)
         return true;
     return QMainWindow::event(event);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (!statusLabel_) // still being built
         return QMainWindow::eventFilter(watched, event);
     const QEvent::Type type = event->type();
 
-    if (watched == Panel3 && type == QEvent::Resize) {
-        ListView1->setGeometry(0, 0, kListWidth, Panel3->height());
+    if (watched == listPane && type == QEvent::Resize) {
+        addressList->setGeometry(0, 0, kListWidth, listPane->height());
         return false;
     }
 
     if (type == QEvent::MouseMove || type == QEvent::Enter) {
-        if (auto* button = qobject_cast<QToolButton*>(watched); button && button->parent() == Panel1) {
+        if (auto* button = qobject_cast<QToolButton*>(watched); button && button->parent() == toolbar) {
             setStatusText(button->property("hint").toString());
-        } else if (watched == ListView1->viewport() || watched == ListView1->horizontalHeader()->viewport()) {
+        } else if (watched == addressList->viewport() ||
+                   watched == addressList->horizontalHeader()->viewport()) {
             setStatusText({});
-        } else if (auto* panel = qobject_cast<QWidget*>(watched); panel && panel != ListView1) {
+        } else if (auto* panel = qobject_cast<QWidget*>(watched); panel && panel != addressList) {
             // A move over a child (a separator, the counter label) is the child's: it
             // reaches the panel only because the child ignored it.
             const QPoint pos = type == QEvent::MouseMove
@@ -575,71 +641,71 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
 
-    if (watched == ListView1->viewport()) {
+    if (watched == addressList->viewport()) {
         if (type == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            const QModelIndex index = ListView1->indexAt(mouse->position().toPoint());
+            const QModelIndex index = addressList->indexAt(mouse->position().toPoint());
             if (!index.isValid()) {
                 // A press on the empty part of the list leaves no row selected.
-                ListView1->clearSelection();
+                addressList->clearSelection();
                 return false;
             }
             if (mouse->button() == Qt::RightButton) {
-                ListView1->setCurrentIndex(index);
-                ListView1->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
-                                                               QItemSelectionModel::Rows);
+                addressList->setCurrentIndex(index);
+                addressList->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                                 QItemSelectionModel::Rows);
             }
             return false;
         }
         if (type == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ListView1Click();
+            rememberClickedAddress();
             return false;
         }
         if (type == QEvent::MouseButtonDblClick &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            ListView1DblClick();
+            mailSelectedAddress();
             return false;
         }
     }
 
-    if (watched == ListView1 && type == QEvent::KeyPress &&
+    if (watched == addressList && type == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        ListView1KeyDown();
+        deleteAddress();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 // ExtractionHooks
-void TForm1::setScanningIndicators(bool on) {
-    SpeedButton5->setVisible(on);
-    SpeedButton4->setVisible(!on);
-    N9->setVisible(on);
-    N8->setVisible(!on);
+void MainWindow::setScanningIndicators(bool on) {
+    stopButton->setVisible(on);
+    startButton->setVisible(!on);
+    stopItem->setVisible(on);
+    startItem->setVisible(!on);
 }
-void TForm1::setStatusText(const QString& text) {
+void MainWindow::setStatusText(const QString& text) {
     statusLabel_->setText(text);
 }
-void TForm1::setCounterLabel(const QString& text) {
-    find->setText(text);
+void MainWindow::setCounterLabel(const QString& text) {
+    counterLabel->setText(text);
 }
-void TForm1::clearMainText() {
+void MainWindow::clearMainText() {
     mainText_.clear();
 }
-void TForm1::warningBox(const QString& text, const QString& caption) {
+void MainWindow::warningBox(const QString& text, const QString& caption) {
     MessageBox::warning(this, text, caption);
 }
-bool TForm1::questionBox(const QString& text, const QString& caption) {
+bool MainWindow::questionBox(const QString& text, const QString& caption) {
     return MessageBox::question(this, text, caption);
 }
-void TForm1::yield() {
+void MainWindow::yield() {
     QCoreApplication::processEvents();
 }
 
-// Save: the found addresses as a plain list or an HTML page.
-void TForm1::Save() {
-    // A Save reached from one of this one's own yields would empty the buffer under it.
+// The found addresses as a plain list or an HTML page.
+void MainWindow::exportAddresses() {
+    // A save reached from one of this one's own yields would empty the buffer under it.
     if (saving_)
         return;
     if (collector_.foundAddresses().isEmpty()) {
@@ -655,12 +721,12 @@ void TForm1::Save() {
     // Both lists as they stand now: a command run from a yield below (a new run, a
     // delete) must not change what this save writes.
     const QStringList rows = collector_.foundAddresses();
-    const QStringList unique = collector_.uniqueAddresses();
-    ListEmails.clear();
-    ListEmails.reserve(rows.size());
+    const QStringList listed = collector_.listedAddresses();
+    exportBuffer_.clear();
+    exportBuffer_.reserve(rows.size());
     for (const QString& row : rows) {
         yield();
-        ListEmails.append(row);
+        exportBuffer_.append(row);
     }
 
     const auto chosen = FileDialog::getSaveFileName(this, QStringLiteral("Сохранить как"),
@@ -672,8 +738,8 @@ void TForm1::Save() {
     saveFilter_ = chosen->filter;
     saveFileName_ = path;
     if (format == ExportFormat::Html)
-        ExportHtml(path, unique, ListEmails.size());
+        ExportHtml(path, listed, exportBuffer_.size());
     else
-        ExportText(path, ListEmails);
+        ExportText(path, exportBuffer_);
     MessageBox::information(this, QStringLiteral("Успешно сохранено!"));
 }

@@ -7,6 +7,8 @@
 
 #include <QMainWindow>
 
+#include <span>
+
 class QAction;
 class QDialog;
 class QFrame;
@@ -21,9 +23,51 @@ namespace ravelin {
 class MainTextView;
 }
 
-// TForm1: the main window. It wires its controls to the extraction run, the main text
-// and the other windows; the logic lives in those classes.
-class TForm1 : public QMainWindow, public ravelin::ExtractionHooks {
+// Object names: Windows UI automation shows them as automation ids, so they keep their old spellings.
+namespace objectNames::mainWindow {
+inline constexpr auto window = "Form1";
+inline constexpr auto background = "Form1Background";
+inline constexpr auto toolbar = "Panel1";
+inline constexpr auto internetScanButton = "SpeedButton1";
+inline constexpr auto openButton = "SpeedButton2";
+inline constexpr auto saveButton = "SpeedButton3";
+inline constexpr auto startButton = "SpeedButton4";
+inline constexpr auto stopButton = "SpeedButton5";
+inline constexpr auto helpButton = "SpeedButton6";
+inline constexpr auto aboutButton = "SpeedButton7";
+inline constexpr auto deleteButton = "SpeedButton8";
+inline constexpr auto scanGroupSeparator = "Bevel1";
+inline constexpr auto helpGroupSeparator = "Bevel2";
+inline constexpr auto workArea = "Panel5";
+inline constexpr auto splitter = "Splitter1";
+inline constexpr auto listPane = "Panel3";
+inline constexpr auto addressList = "ListView1";
+inline constexpr auto textPane = "Panel4";
+inline constexpr auto mainTextView = "Memo1";
+inline constexpr auto counterBar = "Panel2";
+inline constexpr auto counterLabel = "find";
+inline constexpr auto statusBar = "st3";
+inline constexpr auto fileMenu = "N1";
+inline constexpr auto internetScanItem = "N2";
+inline constexpr auto folderScanItem = "N3";
+inline constexpr auto openItem = "N4";
+inline constexpr auto saveItem = "N5";
+inline constexpr auto quitItem = "N6";
+inline constexpr auto scanMenu = "N7";
+inline constexpr auto startItem = "N8";
+inline constexpr auto stopItem = "N9";
+inline constexpr auto helpMenu = "N10";
+inline constexpr auto helpItem = "N11";
+inline constexpr auto siteItem = "N12";
+inline constexpr auto contactItem = "N13";
+inline constexpr auto aboutItem = "N14";
+inline constexpr auto listMenu = "PopupMenu1";
+inline constexpr auto deleteItem = "N15";
+} // namespace objectNames::mainWindow
+
+// The main window. It wires its controls to the extraction run, the main text and the
+// other windows; the logic lives in those classes.
+class MainWindow : public QMainWindow, public ravelin::ExtractionHooks {
     Q_OBJECT
 public:
     // Where the program keeps its files. Empty fields mean the real places: the folder of
@@ -33,8 +77,8 @@ public:
         QString userConfigFolder;
     };
 
-    explicit TForm1(QWidget* parent = nullptr, Locations locations = {});
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr, Locations locations = {});
+    ~MainWindow() override;
 
     // The About, internet-scan and folder-scan windows, created after this one.
     void setWindows(QDialog* about, QDialog* internetScan, QDialog* folderScan);
@@ -47,39 +91,29 @@ public:
     const QString& settingsPath() const { return settingsPath_; }
     QString statusText() const;
 
-    // Commands. Toolbar buttons empty the status text first; menu items do not.
-    void SpeedButton1Click(); // internet scan
-    void SpeedButton2Click(); // Open
-    void SpeedButton3Click(); // Save
-    void SpeedButton4Click(); // Start
-    void SpeedButton5Click(); // Stop
-    void SpeedButton6Click(); // Help
-    void SpeedButton7Click(); // About
-    void SpeedButton8Click(); // Delete the selected address
-    void N2Click();           // "Сканирование в интернете"
-    void N3Click();           // "Сканирование папки"
-    void N4Click();           // "Открыть"
-    void N5Click();           // "Сохранить"
-    void N6Click();           // "Выйти": ends at once, settings not written
-    void N8Click();           // "Начать"
-    void N9Click();           // "Остановить"
-    void N11Click();          // "Справка..."
-    void N12Click();          // "Сайт"
-    void N13Click();          // "Связаться с нами"
-    void N14Click();          // "О программе"
-    void N15Click();          // context menu "Удалить"
+    // The commands, as a menu item or its shortcut runs them. Each reports its own errors.
+    void openInternetScan();
+    void openFolderScan();
+    void openDocument(); // errors are swallowed
+    void saveAddresses();
+    void quit(); // ends at once, settings not written
+    void startScan();
+    void stopScan();
+    void deleteAddress(); // the selected row, after a question; also the list's Delete key
+    void showHelp();      // the help file beside the program, or a warning when it is missing
+    void openSite();
+    void contactUs();
+    void showAbout();
+    // A command as its toolbar button runs it: the status text is emptied first.
+    void runFromToolbar(void (MainWindow::*command)());
 
-    // The list's events: a left click remembers the selected address; a double click
-    // starts a mail to it; the Delete key, with any modifier, deletes it.
-    void ListView1Click();
-    void ListView1DblClick();
-    void ListView1KeyDown();
-
-    // Help: the help file beside the program, or a warning when it is missing.
-    void Help();
+    // The list's mouse: a left click remembers the selected address; a double click
+    // starts a mail to it.
+    void rememberClickedAddress();
+    void mailSelectedAddress();
 
     // Loads the dropped files with an accepted extension, in order.
-    void FormDropFiles(const QStringList& paths);
+    void loadDocuments(const QStringList& paths);
 
     // ExtractionHooks
     void setScanningIndicators(bool on) override;
@@ -90,46 +124,45 @@ public:
     bool questionBox(const QString& text, const QString& caption) override;
     void yield() override;
 
-    // Controls, by their names.
-    QFrame* Panel1 = nullptr; // toolbar
-    QToolButton* SpeedButton1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* SpeedButton3 = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QToolButton* SpeedButton4 = nullptr;
-    QToolButton* SpeedButton5 = nullptr;
-    QToolButton* SpeedButton8 = nullptr;
-    QFrame* Bevel2 = nullptr;
-    QToolButton* SpeedButton6 = nullptr;
-    QToolButton* SpeedButton7 = nullptr;
-    QFrame* Panel5 = nullptr; // work area
-    QSplitter* Splitter1 = nullptr;
-    QWidget* Panel3 = nullptr; // left pane, clips the list
-    QTableView* ListView1 = nullptr;
-    QWidget* Panel4 = nullptr; // right pane
-    ravelin::MainTextView* Memo1 = nullptr;
-    QFrame* Panel2 = nullptr; // counter bar
-    QLabel* find = nullptr;
-    QStatusBar* st3 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
+    // Controls. The status bar is QMainWindow's statusBar().
+    QFrame* toolbar = nullptr;
+    QToolButton* internetScanButton = nullptr;
+    QToolButton* openButton = nullptr;
+    QToolButton* saveButton = nullptr;
+    QFrame* scanGroupSeparator = nullptr;
+    QToolButton* startButton = nullptr;
+    QToolButton* stopButton = nullptr; // stands in Start's place during a run
+    QToolButton* deleteButton = nullptr;
+    QFrame* helpGroupSeparator = nullptr;
+    QToolButton* helpButton = nullptr;
+    QToolButton* aboutButton = nullptr;
+    QFrame* workArea = nullptr;
+    QSplitter* splitter = nullptr;
+    QWidget* listPane = nullptr; // clips the list
+    QTableView* addressList = nullptr;
+    QWidget* textPane = nullptr;
+    ravelin::MainTextView* mainTextView = nullptr;
+    QFrame* counterBar = nullptr;
+    QLabel* counterLabel = nullptr;
 
-    // Main menu items, in order. The shortcuts live on window-wide actions, so that they
-    // work while an item is hidden.
-    QMenu* N1 = nullptr; // "Файл"
-    QAction* N2 = nullptr;
-    QAction* N3 = nullptr;
-    QAction* N4 = nullptr;
-    QAction* N5 = nullptr;
-    QAction* N6 = nullptr;
-    QMenu* N7 = nullptr; // "Сканирование"
-    QAction* N8 = nullptr;
-    QAction* N9 = nullptr;
-    QMenu* N10 = nullptr; // "Справка"
-    QAction* N11 = nullptr;
-    QAction* N12 = nullptr;
-    QAction* N13 = nullptr;
-    QAction* N14 = nullptr;
-    QAction* N15 = nullptr; // PopupMenu1's "Удалить"
+    // Menus and their items, in order. The shortcuts live on window-wide actions, so that
+    // they work while an item is hidden.
+    QMenu* fileMenu = nullptr;
+    QAction* internetScanItem = nullptr;
+    QAction* folderScanItem = nullptr;
+    QAction* openItem = nullptr;
+    QAction* saveItem = nullptr;
+    QAction* quitItem = nullptr;
+    QMenu* scanMenu = nullptr;
+    QAction* startItem = nullptr;
+    QAction* stopItem = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* helpItem = nullptr;
+    QAction* siteItem = nullptr;
+    QAction* contactItem = nullptr;
+    QAction* aboutItem = nullptr;
+    QMenu* listMenu = nullptr; // the list's context menu
+    QAction* deleteItem = nullptr;
 
 protected:
     bool event(QEvent* event) override;
@@ -140,22 +173,23 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void FormCreate(const Locations& locations);
-    void FormClose();
+    // One command: its menu item and, when it has one, its toolbar button.
+    struct Command;
+    static std::span<const Command> commands();
+    void startUp(const Locations& locations);
+    void saveSettingsAndExit();
     void buildToolbar();
+    QToolButton* addButton(const Command& command);
+    QFrame* addToolbarSeparator(const char* name, int left);
     void buildWorkArea();
     void buildMenus();
-    QAction* addMenuItem(QMenu* menu, const QString& text, const QString& icon, const QKeySequence& shortcut,
-                         void (TForm1::*handler)());
-    QToolButton* addButton(const QString& name, const QString& icon, int left, int width, const QString& hint,
-                           void (TForm1::*handler)());
+    QAction* addMenuItem(QMenu* menu, const Command& command);
     void syncSelection();
-    void Open();
     void openScanWindow(QDialog* window);
 
-    void Save();
+    void exportAddresses();
     // The export buffer: a copy of the found-address list taken at the start of a save.
-    QStringList ListEmails;
+    QStringList exportBuffer_;
     // What the save dialog offers next: the filter entry and file name chosen last.
     QString saveFilter_;
     QString saveFileName_;
@@ -168,7 +202,7 @@ private:
     QString userConfigFolder_;
     QString settingsPath_;
     QLabel* statusLabel_ = nullptr;
-    QDialog* form2_ = nullptr;
-    QDialog* form3_ = nullptr;
-    QDialog* form5_ = nullptr;
+    QDialog* aboutWindow_ = nullptr;
+    QDialog* internetScanWindow_ = nullptr;
+    QDialog* folderScanWindow_ = nullptr;
 };

@@ -1,4 +1,4 @@
-# The About window TForm2 (Unit2); its links do what the main window's Help menu does.
+# The About window; its links do what the main window's Help menu does.
 if(RAVELIN_BUILD_GUI)
   add_library(ravelin_about STATIC AboutWindow.h AboutWindow.cpp)
   target_include_directories(ravelin_about PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

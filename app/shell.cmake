@@ -1,4 +1,4 @@
-# Settings, the main window TForm1 (Unit1) and the program ravelin.
+# Settings, the main window and the program ravelin.
 
 # The settings file, widget-free so that its tests run in every build.
 add_library(ravelin_settings STATIC Settings.h Settings.cpp IniFile.h IniFile.cpp)

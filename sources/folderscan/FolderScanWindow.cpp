@@ -22,81 +22,83 @@ namespace {
 const QString kChooseFolder = QStringLiteral("Выберите папку для сканирования...");
 } // namespace
 
-TForm5::TForm5(QWidget* owner, MainText& mainText, AddressCollector& collector)
+FolderScanWindow::FolderScanWindow(QWidget* owner, MainText& mainText, AddressCollector& collector)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint),
       mainText_(mainText), collector_(collector) {
     setWindowTitle(QStringLiteral("Сканирование папки"));
     setFixedSize(287, 240);
+    namespace name = objectNames::folderScanWindow;
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(8, 8, 32, 32);
-    Image1->setPixmap(programIcon(QStringLiteral("folder")).pixmap(32, 32));
+    folderPicture = new QLabel(this);
+    folderPicture->setObjectName(name::folderPicture);
+    folderPicture->setGeometry(8, 8, 32, 32);
+    folderPicture->setPixmap(programIcon(QStringLiteral("folder")).pixmap(32, 32));
 
-    Label1 = new QLabel(QStringLiteral("Выберите папку и нажмите на кнопку \"Начать\""), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(48, 8, 231, 32);
-    Label1->setWordWrap(true);
+    instructions = new QLabel(QStringLiteral("Выберите папку и нажмите на кнопку \"Начать\""), this);
+    instructions->setObjectName(name::instructions);
+    instructions->setGeometry(48, 8, 231, 32);
+    instructions->setWordWrap(true);
 
-    Label2 = new QLabel(QStringLiteral("Путь к папке:"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(8, 44, 271, 16);
+    folderCaption = new QLabel(QStringLiteral("Путь к папке:"), this);
+    folderCaption->setObjectName(name::folderCaption);
+    folderCaption->setGeometry(8, 44, 271, 16);
 
-    dir = new QLineEdit(this);
-    dir->setObjectName(QStringLiteral("dir"));
-    dir->setReadOnly(true);
-    dir->setGeometry(8, 62, 240, 22);
-    dir->setAccessibleName(Label2->text());
+    folderField = new QLineEdit(this);
+    folderField->setObjectName(name::folderField);
+    folderField->setReadOnly(true);
+    folderField->setGeometry(8, 62, 240, 22);
+    folderField->setAccessibleName(folderCaption->text());
 
-    c = new QPushButton(QStringLiteral("..."), this);
-    c->setObjectName(QStringLiteral("c"));
-    c->setGeometry(252, 61, 27, 24);
-    c->setAutoDefault(false);
-    c->setAccessibleName(kChooseFolder);
-    connect(c, &QPushButton::clicked, this, &TForm5::cClick);
+    chooseFolderButton = new QPushButton(QStringLiteral("..."), this);
+    chooseFolderButton->setObjectName(name::chooseFolderButton);
+    chooseFolderButton->setGeometry(252, 61, 27, 24);
+    chooseFolderButton->setAutoDefault(false);
+    chooseFolderButton->setAccessibleName(kChooseFolder);
+    connect(chooseFolderButton, &QPushButton::clicked, this, &FolderScanWindow::chooseFolder);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Список найденных файлов:"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(8, 90, 271, 94);
-    Files = new QListWidget(GroupBox1);
-    Files->setObjectName(QStringLiteral("Files"));
-    Files->setAccessibleName(GroupBox1->title());
-    auto* groupLayout = new QVBoxLayout(GroupBox1);
+    fileGroup = new QGroupBox(QStringLiteral("Список найденных файлов:"), this);
+    fileGroup->setObjectName(name::fileGroup);
+    fileGroup->setGeometry(8, 90, 271, 94);
+    fileList = new QListWidget(fileGroup);
+    fileList->setObjectName(name::fileList);
+    fileList->setAccessibleName(fileGroup->title());
+    auto* groupLayout = new QVBoxLayout(fileGroup);
     groupLayout->setContentsMargins(6, 4, 6, 6);
-    groupLayout->addWidget(Files);
+    groupLayout->addWidget(fileList);
 
-    start = new QPushButton(QStringLiteral("Начать"), this);
-    start->setObjectName(QStringLiteral("start"));
-    start->setGeometry(8, 190, 75, 25);
-    start->setAutoDefault(false);
-    connect(start, &QPushButton::clicked, this, &TForm5::startClick);
+    startButton = new QPushButton(QStringLiteral("Начать"), this);
+    startButton->setObjectName(name::startButton);
+    startButton->setGeometry(8, 190, 75, 25);
+    startButton->setAutoDefault(false);
+    connect(startButton, &QPushButton::clicked, this, &FolderScanWindow::startScan);
 
-    Label3 = new QLabel(QStringLiteral("Состояние:   Поиск Email ...."), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(90, 190, 189, 25);
-    QFont bold = Label3->font();
+    runningLabel = new QLabel(QStringLiteral("Состояние:   Поиск Email ...."), this);
+    runningLabel->setObjectName(name::runningLabel);
+    runningLabel->setGeometry(90, 190, 189, 25);
+    QFont bold = runningLabel->font();
     bold.setBold(true);
-    Label3->setFont(bold);
-    QPalette red = Label3->palette();
+    runningLabel->setFont(bold);
+    QPalette red = runningLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    Label3->setPalette(red);
-    Label3->hide();
+    runningLabel->setPalette(red);
+    runningLabel->hide();
 
     statusBar_ = new QStatusBar(this);
     statusBar_->setSizeGripEnabled(false);
     statusBar_->setGeometry(0, 220, 287, 20);
-    find = new QLabel(QStringLiteral("Найдено файлов: 0"), statusBar_);
-    find->setObjectName(QStringLiteral("find"));
-    statusBar_->addWidget(find, 1);
+    counterLabel = new QLabel(QStringLiteral("Найдено файлов: 0"), statusBar_);
+    counterLabel->setObjectName(name::counterLabel);
+    statusBar_->addWidget(counterLabel, 1);
 }
 
-void TForm5::cClick() {
-    runCommand(this,
-               [&] { dir->setText(FolderFieldText(FileDialog::getExistingDirectory(this, kChooseFolder))); });
+void FolderScanWindow::chooseFolder() {
+    runCommand(this, [&] {
+        folderField->setText(FolderFieldText(FileDialog::getExistingDirectory(this, kChooseFolder)));
+    });
 }
 
-void TForm5::startClick() {
+void FolderScanWindow::startScan() {
     runCommand(this, [&] { RunFolderScan(*this, mainText_, collector_); });
     if (closeRequested_) {
         closeRequested_ = false;
@@ -104,7 +106,7 @@ void TForm5::startClick() {
     }
 }
 
-void TForm5::reject() {
+void FolderScanWindow::reject() {
     // Closing in mid-run would hand the main window back while the run still appends to
     // its list: the close box and Esc are kept until the run is over.
     if (running_) {
@@ -115,39 +117,41 @@ void TForm5::reject() {
 }
 
 // The keyboard starts on the folder button until a folder is chosen, then on "Начать".
-void TForm5::showEvent(QShowEvent* event) {
+void FolderScanWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    takeFocusOnceShown(this, [this]() -> QWidget* { return dir->text().isEmpty() ? c : start; });
+    takeFocusOnceShown(this, [this]() -> QWidget* {
+        return folderField->text().isEmpty() ? chooseFolderButton : startButton;
+    });
 }
 
-QString TForm5::folder() const {
-    return dir->text();
+QString FolderScanWindow::folder() const {
+    return folderField->text();
 }
 
-void TForm5::setFiles(const QStringList& names) {
-    Files->clear();
-    Files->addItems(names);
+void FolderScanWindow::setFiles(const QStringList& names) {
+    fileList->clear();
+    fileList->addItems(names);
 }
 
-void TForm5::selectFirstFile() {
-    if (Files->count() > 0)
-        Files->setCurrentRow(0);
+void FolderScanWindow::selectFirstFile() {
+    if (fileList->count() > 0)
+        fileList->setCurrentRow(0);
 }
 
-void TForm5::setStatusText(const QString& text) {
-    find->setText(text);
+void FolderScanWindow::setStatusText(const QString& text) {
+    counterLabel->setText(text);
 }
 
-void TForm5::setRunIndicators(bool running) {
+void FolderScanWindow::setRunIndicators(bool running) {
     running_ = running;
-    start->setEnabled(!running);
-    Label3->setVisible(running);
+    startButton->setEnabled(!running);
+    runningLabel->setVisible(running);
 }
 
-void TForm5::warningBox(const QString& text) {
+void FolderScanWindow::warningBox(const QString& text) {
     MessageBox::warning(this, text);
 }
 
-void TForm5::yield() {
+void FolderScanWindow::yield() {
     QCoreApplication::processEvents();
 }

@@ -16,18 +16,32 @@ class AddressCollector;
 class MainText;
 } // namespace ravelin
 
-// TForm5: the folder scan window, shown modally from the main window. It keeps its
+// Object names: Windows UI automation shows them as automation ids, so they keep their old spellings.
+namespace objectNames::folderScanWindow {
+inline constexpr auto folderPicture = "Image1";
+inline constexpr auto instructions = "Label1";
+inline constexpr auto folderCaption = "Label2";
+inline constexpr auto folderField = "dir";
+inline constexpr auto chooseFolderButton = "c";
+inline constexpr auto fileGroup = "GroupBox1";
+inline constexpr auto fileList = "Files";
+inline constexpr auto startButton = "start";
+inline constexpr auto runningLabel = "Label3";
+inline constexpr auto counterLabel = "find";
+} // namespace objectNames::folderScanWindow
+
+// The folder scan window, shown modally from the main window. It keeps its
 // folder and file list from one opening to the next; the scan itself is RunFolderScan.
-class TForm5 : public QDialog, private ravelin::FolderScanHooks {
+class FolderScanWindow : public QDialog, private ravelin::FolderScanHooks {
     Q_OBJECT
 public:
     // The scan loads each document into `mainText` and appends its addresses to `collector`.
-    TForm5(QWidget* owner, ravelin::MainText& mainText, ravelin::AddressCollector& collector);
+    FolderScanWindow(QWidget* owner, ravelin::MainText& mainText, ravelin::AddressCollector& collector);
 
     // "...": choose the folder.
-    void cClick();
+    void chooseFolder();
     // "Начать": scan the folder's documents.
-    void startClick();
+    void startScan();
 
     void reject() override;
 
@@ -46,17 +60,17 @@ private:
 
     ravelin::MainText& mainText_;
     ravelin::AddressCollector& collector_;
-    QLabel* Image1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* dir = nullptr;
-    QPushButton* c = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QListWidget* Files = nullptr;
-    QPushButton* start = nullptr;
-    QLabel* Label3 = nullptr;
+    QLabel* folderPicture = nullptr;
+    QLabel* instructions = nullptr;
+    QLabel* folderCaption = nullptr;
+    QLineEdit* folderField = nullptr;
+    QPushButton* chooseFolderButton = nullptr;
+    QGroupBox* fileGroup = nullptr;
+    QListWidget* fileList = nullptr;
+    QPushButton* startButton = nullptr;
+    QLabel* runningLabel = nullptr;
     QStatusBar* statusBar_ = nullptr;
-    QLabel* find = nullptr;
+    QLabel* counterLabel = nullptr;
     bool running_ = false;
     bool closeRequested_ = false;
 };

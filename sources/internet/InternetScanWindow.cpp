@@ -27,124 +27,125 @@
 
 using namespace ravelin;
 
-TForm3::TForm3(QWidget* owner, InternetScanHost host)
+InternetScanWindow::InternetScanWindow(QWidget* owner, InternetScanHost host)
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       host_(std::move(host)), scan_(*this) {
     setWindowTitle(QStringLiteral("Сканирование в интернете"));
     setFixedSize(324, 262);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Выберите тип сканирования"), this);
-    GroupBox1->setGeometry(8, 6, 308, 180);
+    modeGroup = new QGroupBox(QStringLiteral("Выберите тип сканирования"), this);
+    modeGroup->setGeometry(8, 6, 308, 180);
 
     // The two modes' pictures: one size, one style.
-    Image1 = new QLabel(GroupBox1);
-    Image1->setGeometry(12, 26, 32, 32);
-    Image1->setPixmap(programIcon(QStringLiteral("internet")).pixmap(32, 32));
-    url_item = new QRadioButton(QStringLiteral("Сканирование указанного адреса"), GroupBox1);
-    url_item->setGeometry(52, 22, 244, 20);
-    url_item->setChecked(true);
-    Edit1 = new QLineEdit(GroupBox1);
-    Edit1->setGeometry(52, 44, 244, 21);
-    Edit1->setAccessibleName(url_item->text());
+    addressPicture = new QLabel(modeGroup);
+    addressPicture->setGeometry(12, 26, 32, 32);
+    addressPicture->setPixmap(programIcon(QStringLiteral("internet")).pixmap(32, 32));
+    addressOption = new QRadioButton(QStringLiteral("Сканирование указанного адреса"), modeGroup);
+    addressOption->setGeometry(52, 22, 244, 20);
+    addressOption->setChecked(true);
+    addressField = new QLineEdit(modeGroup);
+    addressField->setGeometry(52, 44, 244, 21);
+    addressField->setAccessibleName(addressOption->text());
 
-    Image3 = new QLabel(GroupBox1);
-    Image3->setGeometry(12, 82, 32, 32);
-    Image3->setPixmap(programIcon(QStringLiteral("links")).pixmap(32, 32));
-    urls_item = new QRadioButton(QStringLiteral("Сканирование списка ссылок"), GroupBox1);
-    urls_item->setGeometry(52, 76, 244, 20);
-    urls_list = new QListWidget(GroupBox1);
-    urls_list->setGeometry(52, 98, 214, 72);
-    urls_list->setAccessibleName(urls_item->text());
-    SpeedButton1 = new QToolButton(GroupBox1);
-    SpeedButton1->setText(QStringLiteral("..."));
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setCursor(Qt::PointingHandCursor);
-    SpeedButton1->setGeometry(270, 98, 26, 22);
-    SpeedButton1->setAccessibleName(QStringLiteral("Открыть список ссылок..."));
+    linkListPicture = new QLabel(modeGroup);
+    linkListPicture->setGeometry(12, 82, 32, 32);
+    linkListPicture->setPixmap(programIcon(QStringLiteral("links")).pixmap(32, 32));
+    linkListOption = new QRadioButton(QStringLiteral("Сканирование списка ссылок"), modeGroup);
+    linkListOption->setGeometry(52, 76, 244, 20);
+    linkList = new QListWidget(modeGroup);
+    linkList->setGeometry(52, 98, 214, 72);
+    linkList->setAccessibleName(linkListOption->text());
+    openLinkListButton = new QToolButton(modeGroup);
+    openLinkListButton->setText(QStringLiteral("..."));
+    openLinkListButton->setAutoRaise(true);
+    openLinkListButton->setCursor(Qt::PointingHandCursor);
+    openLinkListButton->setGeometry(270, 98, 26, 22);
+    openLinkListButton->setAccessibleName(QStringLiteral("Открыть список ссылок..."));
 
     // One group, so exactly one mode is checked.
     auto* modes = new QButtonGroup(this);
-    modes->addButton(url_item);
-    modes->addButton(urls_item);
+    modes->addButton(addressOption);
+    modes->addButton(linkListOption);
 
-    pro = new QProgressBar(this);
-    pro->setGeometry(8, 192, 308, 14);
-    pro->setTextVisible(false);
-    pro->setRange(0, 100);
-    pro->setValue(0);
-    pro->hide();
-    pro->setAccessibleName(urls_item->text());
+    progress = new QProgressBar(this);
+    progress->setGeometry(8, 192, 308, 14);
+    progress->setTextVisible(false);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->hide();
+    progress->setAccessibleName(linkListOption->text());
 
-    Button1 = new QPushButton(QStringLiteral("Сканировать"), this);
-    Button1->setCursor(Qt::PointingHandCursor);
-    Button1->setGeometry(118, 212, 89, 25);
-    Button1->setAutoDefault(false);
+    scanButton = new QPushButton(QStringLiteral("Сканировать"), this);
+    scanButton->setCursor(Qt::PointingHandCursor);
+    scanButton->setGeometry(118, 212, 89, 25);
+    scanButton->setAutoDefault(false);
 
-    st5 = new QStatusBar(this);
-    st5->setSizeGripEnabled(false);
-    st5->setGeometry(0, 243, 324, 19);
+    statusBar = new QStatusBar(this);
+    statusBar->setSizeGripEnabled(false);
+    statusBar->setGeometry(0, 243, 324, 19);
 
-    for (QWidget* w : {static_cast<QWidget*>(url_item), static_cast<QWidget*>(urls_item),
-                       static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(Button1),
-                       static_cast<QWidget*>(GroupBox1)}) {
+    for (QWidget* w : {static_cast<QWidget*>(addressOption), static_cast<QWidget*>(linkListOption),
+                       static_cast<QWidget*>(openLinkListButton), static_cast<QWidget*>(scanButton),
+                       static_cast<QWidget*>(modeGroup)}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
 
-    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm3::SpeedButton1Click);
+    connect(scanButton, &QPushButton::clicked, this, &InternetScanWindow::runScan);
+    connect(openLinkListButton, &QToolButton::clicked, this, &InternetScanWindow::openLinkList);
 }
 
-TForm3::~TForm3() = default;
+InternetScanWindow::~InternetScanWindow() = default;
 
-int TForm3::exec() {
+int InternetScanWindow::exec() {
     const RememberedValues& remembered = host_.remembered;
-    Edit1->setText(remembered.pat.isEmpty() ? QString::fromUtf8(product::kSite) + QStringLiteral("/about.php")
-                                            : remembered.pat);
+    addressField->setText(remembered.pat.isEmpty()
+                              ? QString::fromUtf8(product::kSite) + QStringLiteral("/about.php")
+                              : remembered.pat);
     // A long address shows its start, where the scheme and the site are.
-    Edit1->setCursorPosition(0);
-    if (urls_list->count() > 0)
-        urls_list->setCurrentRow(0);
+    addressField->setCursorPosition(0);
+    if (linkList->count() > 0)
+        linkList->setCurrentRow(0);
     if (remembered.number3 == QLatin1String("1"))
-        url_item->setChecked(true);
+        addressOption->setChecked(true);
     else if (remembered.number3 == QLatin1String("3"))
-        urls_item->setChecked(true);
-    Button1->setEnabled(true);
+        linkListOption->setChecked(true);
+    scanButton->setEnabled(true);
     closeRequested_ = false;
     return QDialog::exec();
 }
 
 // The keyboard starts where the chosen mode is used: the address, or the link list (its
 // "..." button while there is none).
-void TForm3::showEvent(QShowEvent* event) {
+void InternetScanWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     takeFocusOnceShown(this, [this]() -> QWidget* {
-        if (url_item->isChecked())
-            return Edit1;
-        return urls_list->count() > 0 ? static_cast<QWidget*>(urls_list) : SpeedButton1;
+        if (addressOption->isChecked())
+            return addressField;
+        return linkList->count() > 0 ? static_cast<QWidget*>(linkList) : openLinkListButton;
     });
 }
 
-void TForm3::done(int result) {
+void InternetScanWindow::done(int result) {
     // A modal window closed from inside the scan stays up until the handler returns.
     if (scanning_) {
         closeRequested_ = true;
         return;
     }
-    FormClose();
+    rememberValues();
     QDialog::done(result);
 }
 
-void TForm3::FormClose() {
+void InternetScanWindow::rememberValues() {
     RememberedValues& remembered = host_.remembered;
-    remembered.pat = Edit1->text();
-    if (url_item->isChecked())
+    remembered.pat = addressField->text();
+    if (addressOption->isChecked())
         remembered.number3 = QStringLiteral("1");
-    else if (urls_item->isChecked())
+    else if (linkListOption->isChecked())
         remembered.number3 = QStringLiteral("3");
 }
 
-void TForm3::Button1Click() {
+void InternetScanWindow::runScan() {
     if (scanning_)
         return;
     scanning_ = true;
@@ -155,100 +156,100 @@ void TForm3::Button1Click() {
         done(QDialog::Rejected);
 }
 
-void TForm3::SpeedButton1Click() {
+void InternetScanWindow::openLinkList() {
     runCommand(this, [this] {
         const auto chosen = FileDialog::getOpenFileName(this, QStringLiteral("Открыть"),
                                                         QStringLiteral("Text Files (*.txt)"));
         if (!chosen)
             return;
         setLinks(ReadLinkList(chosen->path));
-        if (urls_list->count() > 0)
-            urls_list->setCurrentRow(0);
+        if (linkList->count() > 0)
+            linkList->setCurrentRow(0);
     });
 }
 
-void TForm3::setLinks(const QList<Link>& links) {
-    urls_list->clear();
+void InternetScanWindow::setLinks(const QList<Link>& links) {
+    linkList->clear();
     for (const Link& link : links) {
         auto* item = new QListWidgetItem(link.text);
         item->setData(Qt::UserRole, link.bytes);
-        urls_list->addItem(item);
+        linkList->addItem(item);
     }
 }
 
-bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+bool InternetScanWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
         // Moves over the group's other controls reach the group only because those
         // controls do not track the mouse; they leave the status as it is.
-        if (watched == GroupBox1 &&
-            GroupBox1->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr)
+        if (watched == modeGroup &&
+            modeGroup->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr)
             return QDialog::eventFilter(watched, event);
         QString hint;
-        if (watched == url_item)
+        if (watched == addressOption)
             hint = QStringLiteral("Сканирование указанного адреса...");
-        else if (watched == urls_item)
+        else if (watched == linkListOption)
             hint = QStringLiteral("Сканирование списка сайтов...");
-        else if (watched == SpeedButton1)
+        else if (watched == openLinkListButton)
             hint = QStringLiteral("Открыть список ссылок...");
-        else if (watched == Button1)
+        else if (watched == scanButton)
             hint = QStringLiteral("Начать сканирование...");
         if (hint.isEmpty())
-            st5->clearMessage();
+            statusBar->clearMessage();
         else
-            st5->showMessage(hint);
+            statusBar->showMessage(hint);
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool TForm3::singleAddressMode() {
-    return url_item->isChecked();
+bool InternetScanWindow::singleAddressMode() {
+    return addressOption->isChecked();
 }
-bool TForm3::linkListMode() {
-    return urls_item->isChecked();
+bool InternetScanWindow::linkListMode() {
+    return linkListOption->isChecked();
 }
-QString TForm3::address() {
-    return Edit1->text();
+QString InternetScanWindow::address() {
+    return addressField->text();
 }
-qsizetype TForm3::linkCount() {
-    return urls_list->count();
+qsizetype InternetScanWindow::linkCount() {
+    return linkList->count();
 }
-Link TForm3::link(qsizetype row) {
-    const QListWidgetItem* item = urls_list->item(int(row));
+Link InternetScanWindow::link(qsizetype row) {
+    const QListWidgetItem* item = linkList->item(int(row));
     return {item->text(), item->data(Qt::UserRole).toByteArray()};
 }
-void TForm3::selectLink(qsizetype row) {
-    urls_list->setCurrentRow(int(row));
+void InternetScanWindow::selectLink(qsizetype row) {
+    linkList->setCurrentRow(int(row));
 }
-void TForm3::setScanButtonEnabled(bool enabled) {
-    Button1->setEnabled(enabled);
+void InternetScanWindow::setScanButtonEnabled(bool enabled) {
+    scanButton->setEnabled(enabled);
 }
-void TForm3::setProgressVisible(bool visible) {
-    pro->setVisible(visible);
+void InternetScanWindow::setProgressVisible(bool visible) {
+    progress->setVisible(visible);
 }
-void TForm3::setProgressMaximum(qsizetype maximum) {
-    pro->setMaximum(int(qMin<qsizetype>(maximum, INT_MAX)));
+void InternetScanWindow::setProgressMaximum(qsizetype maximum) {
+    progress->setMaximum(int(qMin<qsizetype>(maximum, INT_MAX)));
 }
-void TForm3::setProgressPosition(qsizetype position) {
-    pro->setValue(int(qMin<qsizetype>(position, INT_MAX)));
+void InternetScanWindow::setProgressPosition(qsizetype position) {
+    progress->setValue(int(qMin<qsizetype>(position, INT_MAX)));
 }
-qsizetype TForm3::progressPosition() {
-    return pro->value();
+qsizetype InternetScanWindow::progressPosition() {
+    return progress->value();
 }
-void TForm3::warningBox(const QString& text) {
+void InternetScanWindow::warningBox(const QString& text) {
     MessageBox::warning(this, text);
 }
-void TForm3::loadPage(const QByteArray& body) {
+void InternetScanWindow::loadPage(const QByteArray& body) {
     LoadDocument(host_.mainText, body);
 }
-void TForm3::appendToMainText(const QString& text) {
+void InternetScanWindow::appendToMainText(const QString& text) {
     host_.mainText.append(text);
 }
-void TForm3::startCommand() {
+void InternetScanWindow::startCommand() {
     host_.startCommand();
 }
-void TForm3::requestClose() {
+void InternetScanWindow::requestClose() {
     closeRequested_ = true;
 }
-void TForm3::yield() {
+void InternetScanWindow::yield() {
     QCoreApplication::processEvents();
 }
