@@ -201,8 +201,8 @@ void AddressCollector::RunExtraction(const QString& mainText) {
     hooks_.setStatusText(QStringLiteral("Найдено адресов:"));
     setScanning(true);
     model_.clear();
-    ListBox1.reset();
-    ListBox2.clear();
+    rawMatches_.reset();
+    listedAddresses_.clear();
     rawSource_ = mainText;
 
     try {
@@ -264,9 +264,9 @@ void AddressCollector::collect() {
                            flush();
                    });
     flush();
-    ListBox2.reserve(static_cast<qsizetype>(firsts.size()));
+    listedAddresses_.reserve(static_cast<qsizetype>(firsts.size()));
     for (const AddressSpan& first : firsts)
-        ListBox2.append(
+        listedAddresses_.append(
             QString(reinterpret_cast<const QChar*>(text + first.pos), static_cast<qsizetype>(first.len)));
 }
 
@@ -282,27 +282,27 @@ void AddressCollector::releaseRunText() {
     releasePending_ = false;
     rawSource_ = QString();
     rawCount_ = 0;
-    ListBox1.reset();
+    rawMatches_.reset();
 }
 
 const QStringList& AddressCollector::rawMatches() const {
-    if (!ListBox1)
-        ListBox1 = ExtractAddressStrings(QStringView(rawSource_));
-    return *ListBox1;
+    if (!rawMatches_)
+        rawMatches_ = ExtractAddressStrings(QStringView(rawSource_));
+    return *rawMatches_;
 }
 
 void AddressCollector::list() {
     // Once the first address is listed the run leaves the scanning state and stops
     // yielding, so nothing can observe the rows between it and the last one: they go in
     // as one insertion.
-    if (ListBox2.isEmpty())
+    if (listedAddresses_.isEmpty())
         return;
     yieldIfDue();
-    model_.append(ListBox2.constFirst());
+    model_.append(listedAddresses_.constFirst());
     updateCounter();
     setScanning(false);
-    if (ListBox2.size() > 1) {
-        model_.extendTo(ListBox2);
+    if (listedAddresses_.size() > 1) {
+        model_.extendTo(listedAddresses_);
         updateCounter();
     }
 }
@@ -329,8 +329,8 @@ void AddressCollector::DeleteSelectedAddress() {
         const qsizetype row = *selectedRow_;
         selectedRow_.reset();
         model_.removeRow(row);
-        if (row < ListBox2.size())
-            ListBox2.removeAt(row);
+        if (row < listedAddresses_.size())
+            listedAddresses_.removeAt(row);
     }
     updateCounter();
 }
@@ -352,7 +352,7 @@ void AddressCollector::AppendFoundAddresses(const QStringList& addresses) {
         return;
     }
     model_.append(addresses);
-    ListBox2.append(addresses);
+    listedAddresses_.append(addresses);
     updateCounter();
 }
 
@@ -361,7 +361,7 @@ void AddressCollector::appendDeferred() {
         return;
     const QStringList rows = std::exchange(deferred_, {});
     model_.append(rows);
-    ListBox2.append(rows);
+    listedAddresses_.append(rows);
     updateCounter();
 }
 

@@ -35,7 +35,7 @@ public:
     void DeleteSelectedAddress();
     // A left click in the list: remembers the selected row's text, if a row is selected.
     void ClickAddress();
-    // Appends one row (folder scan). The unique-address list gets it too, so that it
+    // Appends one row (folder scan). The copy of the list's rows gets it too, so that it
     // keeps mirroring the found-address list for deletion and the HTML export. Called
     // while a run is under way (from inside a yield), the row is added when the run ends.
     void AppendFoundAddress(const QString& address);
@@ -55,9 +55,12 @@ public:
     bool isRunning() const { return running_; }
 
     FoundAddressModel& model() { return model_; }
-    const QStringList& foundAddresses() const { return model_.rows(); } // ListView1
-    const QStringList& uniqueAddresses() const { return ListBox2; }
-    const QStringList& rawMatches() const; // ListBox1, until the main text is replaced
+    const QStringList& foundAddresses() const { return model_.rows(); } // what the list shows
+    // A copy of the list's rows, kept in step with them. A run fills it with the unique
+    // addresses; a folder scan appends to it without de-duplicating.
+    const QStringList& listedAddresses() const { return listedAddresses_; }
+    // Every match of the last run, duplicates included, until the main text is replaced.
+    const QStringList& rawMatches() const;
 
     const QString& clickedAddress() const { return clickedAddress_; }
 
@@ -73,13 +76,13 @@ private:
     ExtractionHooks& hooks_;
     FoundAddressModel model_;
 
-    // The raw matches of the last run (ListBox1) are found again in the run's text when
-    // asked for: a million strings of their own would cost a million allocations, and
-    // even a list of their places costs fresh memory that a run need not touch.
+    // The raw matches of the last run are found again in the run's text when asked for:
+    // a million strings of their own would cost a million allocations, and even a list
+    // of their places costs fresh memory that a run need not touch.
     QString rawSource_; // shares the run's text; detached if the main text changes
     std::size_t rawCount_ = 0;
-    mutable std::optional<QStringList> ListBox1;
-    QStringList ListBox2; // unique addresses, mirroring the found-address list
+    mutable std::optional<QStringList> rawMatches_;
+    QStringList listedAddresses_;
     QString clickedAddress_;
     std::optional<qsizetype> selectedRow_;
     QStringList deferred_; // rows appended while a run was under way

@@ -10,8 +10,9 @@ class QTextDocument;
 
 namespace ravelin {
 
-// The document being scanned (Memo1's content). Extraction reads plainText() directly;
-// the view shows either the plain text or, for an RTF document, the rich document.
+// The document being scanned, as the main window's text view shows it. Extraction reads
+// plainText() directly; the view shows either the plain text or, for an RTF document,
+// the rich document.
 class MainText : public QObject {
     Q_OBJECT
 public:

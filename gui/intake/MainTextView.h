@@ -12,9 +12,9 @@ namespace ravelin {
 class MainText;
 class PlainTextViewer;
 
-// Memo1: shows the main text, read-only, long lines wrapped, vertical scroll bar only.
-// Plain text goes to a viewer whose cost does not grow with the text; an RTF document is
-// shown formatted in a rich view.
+// The main window's view of the main text: read-only, long lines wrapped, vertical scroll
+// bar only. Plain text goes to a viewer whose cost does not grow with the text; an RTF
+// document is shown formatted in a rich view.
 class MainTextView : public QWidget {
     Q_OBJECT
 public:

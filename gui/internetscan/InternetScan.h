@@ -9,20 +9,20 @@
 
 namespace ravelin {
 
-// What the internet scan needs from its window (TForm3) and, through it, the main window.
-// The window implements it; tests use a recording double.
+// What the internet scan needs from its window (InternetScanWindow) and, through it, the
+// main window. The window implements it; tests use a recording double.
 class InternetScanHooks {
 public:
     virtual ~InternetScanHooks() = default;
 
-    virtual bool singleAddressMode() = 0; // url_item checked
-    virtual bool linkListMode() = 0;      // urls_item checked
-    virtual QString address() = 0;        // Edit1
-    virtual qsizetype linkCount() = 0;    // rows of urls_list, as they are now
+    virtual bool singleAddressMode() = 0; // the single-address option checked
+    virtual bool linkListMode() = 0;      // the link-list option checked
+    virtual QString address() = 0;        // the address field
+    virtual qsizetype linkCount() = 0;    // rows of the link list, as they are now
     virtual Link link(qsizetype row) = 0;
     virtual void selectLink(qsizetype row) = 0;
-    virtual void setScanButtonEnabled(bool enabled) = 0; // Button1
-    virtual void setProgressVisible(bool visible) = 0;   // pro
+    virtual void setScanButtonEnabled(bool enabled) = 0; // the scan button
+    virtual void setProgressVisible(bool visible) = 0;   // the progress bar
     virtual void setProgressMaximum(qsizetype maximum) = 0;
     virtual void setProgressPosition(qsizetype position) = 0;
     virtual qsizetype progressPosition() = 0;

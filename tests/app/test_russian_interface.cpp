@@ -3,14 +3,14 @@
 // few Latin texts the windows are meant to show aside), the message boxes have their
 // captions, icons and buttons, and each window's title reaches the window system as it is.
 #include "TestSupport.h"
+#include "app/MainWindow.h"
 #include "app/Startup.h"
-#include "app/Unit1.h"
-#include "gui/about/Unit2.h"
+#include "gui/about/AboutWindow.h"
 #include "gui/common/FileDialog.h"
 #include "gui/common/MessageBox.h"
-#include "gui/folderscan/Unit5.h"
+#include "gui/folderscan/FolderScanWindow.h"
 #include "gui/intake/MainTextView.h"
-#include "gui/internetscan/Unit3.h"
+#include "gui/internetscan/InternetScanWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -213,8 +213,8 @@ protected:
         setUpApplication(programDir.path());
         MessageBox::setTestMode(false);
         FileDialog::setTestMode(false);
-        form1.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form1));
+        mainWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
     }
 
     // Checks what a user meets in an opened window: its title, here and as the window
@@ -229,10 +229,12 @@ protected:
     }
 
     QTemporaryDir programDir;
-    TForm1 form1{nullptr, {programDir.path(), programDir.path()}};
-    TForm2 form2{&form1};
-    TForm3 form3{&form1, {form1.mainText(), form1.remembered(), [this] { form1.SpeedButton4Click(); }}};
-    TForm5 form5{&form1, form1.mainText(), form1.collector()};
+    MainWindow mainWindow{nullptr, {programDir.path(), programDir.path()}};
+    AboutWindow about{&mainWindow};
+    InternetScanWindow internetScan{&mainWindow, {mainWindow.mainText(), mainWindow.remembered(), [this] {
+                                                      mainWindow.runFromToolbar(&MainWindow::startScan);
+                                                  }}};
+    FolderScanWindow folderScan{&mainWindow, mainWindow.mainText(), mainWindow.collector()};
 };
 
 } // namespace
@@ -248,22 +250,22 @@ TEST_F(RussianInterface, QtsTranslationComesFromBesideTheProgramFirst) {
 }
 
 TEST_F(RussianInterface, TheWindowsAndTheirMenus) {
-    form1.setWindows(&form2, &form3, &form5);
-    expectRussian(&form1, QStringLiteral("Ravelin"));
-    EXPECT_EQ(unnamedControls(&form1, form1.Memo1), QStringList());
+    mainWindow.setWindows(&about, &internetScan, &folderScan);
+    expectRussian(&mainWindow, QStringLiteral("Ravelin"));
+    EXPECT_EQ(unnamedControls(&mainWindow, mainWindow.mainTextView), QStringList());
     // A toolbar button is called what its hint says.
-    for (const QToolButton* button : form1.Panel1->findChildren<QToolButton*>())
+    for (const QToolButton* button : mainWindow.toolbar->findChildren<QToolButton*>())
         EXPECT_EQ(button->accessibleName(), button->property("hint").toString())
             << button->objectName().toStdString();
-    for (QMenu* menu : {form1.N1, form1.N7, form1.N10, form1.PopupMenu1})
+    for (QMenu* menu : {mainWindow.fileMenu, mainWindow.scanMenu, mainWindow.helpMenu, mainWindow.listMenu})
         EXPECT_EQ(englishTexts(menu), QStringList()) << menu->objectName().toStdString();
 
     // Each opened as its command opens it; the About window also closes with Esc.
     const std::pair<std::function<void()>, QString> windows[] = {
-        {[&] { form1.SpeedButton7Click(); }, QStringLiteral("О программе")},
-        {[&] { form1.N14->trigger(); }, QStringLiteral("О программе")},
-        {[&] { form1.N2->trigger(); }, QStringLiteral("Сканирование в интернете")},
-        {[&] { form1.N3->trigger(); }, QStringLiteral("Сканирование папки")},
+        {[&] { mainWindow.aboutButton->click(); }, QStringLiteral("О программе")},
+        {[&] { mainWindow.aboutItem->trigger(); }, QStringLiteral("О программе")},
+        {[&] { mainWindow.internetScanItem->trigger(); }, QStringLiteral("Сканирование в интернете")},
+        {[&] { mainWindow.folderScanItem->trigger(); }, QStringLiteral("Сканирование папки")},
     };
     for (const auto& [open, title] : windows) {
         bool seen = false;
@@ -288,16 +290,20 @@ TEST_F(RussianInterface, TheSystemDialogs) {
         QString title;
         QStringList filters; // the entries the file-type box shows
     } dialogs[] = {
-        {[&] { form1.N4Click(); }, QStringLiteral("Открыть"), {QStringLiteral("Files")}},
+        {[&] { mainWindow.openDocument(); }, QStringLiteral("Открыть"), {QStringLiteral("Files")}},
         {[&] {
-             form1.mainText().setPlainText(QStringLiteral("ann@example.com"));
-             form1.N8Click();
-             form1.N5Click();
+             mainWindow.mainText().setPlainText(QStringLiteral("ann@example.com"));
+             mainWindow.startScan();
+             mainWindow.saveAddresses();
          },
          QStringLiteral("Сохранить как"),
          {QStringLiteral("Txt files"), QStringLiteral("html files")}},
-        {[&] { form3.SpeedButton1Click(); }, QStringLiteral("Открыть"), {QStringLiteral("Text Files")}},
-        {[&] { QMetaObject::invokeMethod(form5.findChild<QPushButton*>(QStringLiteral("c")), "click"); },
+        {[&] { internetScan.openLinkList(); }, QStringLiteral("Открыть"), {QStringLiteral("Text Files")}},
+        {[&] {
+             QMetaObject::invokeMethod(
+                 folderScan.findChild<QPushButton*>(objectNames::folderScanWindow::chooseFolderButton),
+                 "click");
+         },
          QStringLiteral("Выберите папку для сканирования..."),
          {}},
     };
@@ -340,25 +346,25 @@ TEST_F(RussianInterface, MessageBoxes) {
         bool answer; // of the first button
     } boxes[] = {
         {[&] {
-             MessageBox::warning(&form1, QStringLiteral("Внимание!"));
+             MessageBox::warning(&mainWindow, QStringLiteral("Внимание!"));
              return false;
          },
          QMessageBox::Warning,
          {QStringLiteral("OK")},
          false},
         {[&] {
-             MessageBox::information(&form1, QStringLiteral("Успешно сохранено!"));
+             MessageBox::information(&mainWindow, QStringLiteral("Успешно сохранено!"));
              return false;
          },
          QMessageBox::Information,
          {QStringLiteral("OK")},
          false},
-        {[&] { return MessageBox::question(&form1, QStringLiteral("Удалить?")); },
+        {[&] { return MessageBox::question(&mainWindow, QStringLiteral("Удалить?")); },
          QMessageBox::Question,
          {QStringLiteral("Да"), QStringLiteral("Нет")},
          true},
         {[&] {
-             MessageBox::error(&form1, QStringLiteral("Ошибка."));
+             MessageBox::error(&mainWindow, QStringLiteral("Ошибка."));
              return false;
          },
          QMessageBox::Critical,
@@ -388,10 +394,10 @@ TEST_F(RussianInterface, MessageBoxes) {
 
 // The delete question as the window raises it, answered with "Да" and "Нет".
 TEST_F(RussianInterface, TheDeleteQuestion) {
-    form1.mainText().setPlainText(QStringLiteral("ann@example.com bob@example.com"));
-    form1.N8Click();
-    const QRect row = form1.ListView1->visualRect(form1.ListView1->model()->index(0, 0));
-    QTest::mouseClick(form1.ListView1->viewport(), Qt::LeftButton, {}, row.center());
+    mainWindow.mainText().setPlainText(QStringLiteral("ann@example.com bob@example.com"));
+    mainWindow.startScan();
+    const QRect row = mainWindow.addressList->visualRect(mainWindow.addressList->model()->index(0, 0));
+    QTest::mouseClick(mainWindow.addressList->viewport(), Qt::LeftButton, {}, row.center());
     for (const QString& answer : {QStringLiteral("Нет"), QStringLiteral("Да")}) {
         whenOpened([&](QWidget* window) {
             auto* box = qobject_cast<QMessageBox*>(window);
@@ -403,9 +409,9 @@ TEST_F(RussianInterface, TheDeleteQuestion) {
                 if (button->text().remove(QLatin1Char('&')) == answer)
                     button->click();
         });
-        form1.SpeedButton8Click();
+        mainWindow.deleteButton->click();
     }
-    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{QStringLiteral("bob@example.com")});
+    EXPECT_EQ(mainWindow.collector().foundAddresses(), QStringList{QStringLiteral("bob@example.com")});
 }
 
 // The main text's context menu, for a rich-text document and for plain text.
@@ -416,9 +422,9 @@ TEST_F(RussianInterface, TheMainTextsContextMenu) {
     ASSERT_TRUE(test::writeAll(rtf, "{\\rtf1\\ansi Write to ann@example.com.\\par}"));
     ASSERT_TRUE(test::writeAll(txt, "Write to ann@example.com."));
     for (const QString& document : {rtf, txt}) {
-        form1.FormDropFiles({document});
+        mainWindow.loadDocuments({document});
         QAbstractScrollArea* view = nullptr;
-        for (auto* area : form1.Memo1->findChildren<QAbstractScrollArea*>())
+        for (auto* area : mainWindow.mainTextView->findChildren<QAbstractScrollArea*>())
             if (area->isVisible())
                 view = area;
         ASSERT_NE(view, nullptr);

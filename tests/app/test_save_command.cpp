@@ -1,7 +1,7 @@
 #include "ExportFixtures.h"
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "gui/common/FileDialog.h"
 #include "gui/common/MessageBox.h"
 
@@ -24,7 +24,7 @@ const QString kHtml = QStringLiteral("html files (*.html)");
 
 struct SaveCommandTest : ::testing::Test {
     QTemporaryDir dir;
-    TForm1 form{nullptr, TForm1::Locations{dir.path(), dir.path()}};
+    MainWindow mainWindow{nullptr, MainWindow::Locations{dir.path(), dir.path()}};
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -37,14 +37,14 @@ struct SaveCommandTest : ::testing::Test {
         FileDialog::setTestMode(false);
     }
     void addTwo() {
-        form.collector().AppendFoundAddress(QStringLiteral("user@example.com"));
-        form.collector().AppendFoundAddress(QStringLiteral("Info.Desk@mail.example.org"));
+        mainWindow.collector().AppendFoundAddress(QStringLiteral("user@example.com"));
+        mainWindow.collector().AppendFoundAddress(QStringLiteral("Info.Desk@mail.example.org"));
     }
     QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
     // Saves through the toolbar button, as the user would.
     void save(const QString& path, const QString& filter) {
         FileDialog::setNextFileName(path, filter);
-        form.SpeedButton3->click();
+        mainWindow.saveButton->click();
     }
     void expectOnlyBox(MessageBox::Kind kind, const QString& text) {
         ASSERT_EQ(MessageBox::shown().size(), 1u);
@@ -59,9 +59,9 @@ struct SaveCommandTest : ::testing::Test {
 } // namespace
 
 TEST_F(SaveCommandTest, EmptyListOnlyWarnsFromToolbarAndMenu) {
-    form.SpeedButton3->click();
+    mainWindow.saveButton->click();
     expectOnlyBox(MessageBox::Kind::Warning, QStringLiteral("Внимание!Список Email пуст!"));
-    form.N5->trigger();
+    mainWindow.saveItem->trigger();
     expectOnlyBox(MessageBox::Kind::Warning, QStringLiteral("Внимание!Список Email пуст!"));
     EXPECT_TRUE(FileDialog::lastOffered().filters.isEmpty()); // no dialog was shown
 }
@@ -76,7 +76,7 @@ TEST_F(SaveCommandTest, WritesTheChosenFormatAndOffersTheLastFilterAndNameNextTi
     EXPECT_EQ(readAll(path("list.txt")), golden(QStringLiteral("two.txt")));
 
     FileDialog::setNextFileName(path("page"), kHtml);
-    form.N5->trigger();
+    mainWindow.saveItem->trigger();
     EXPECT_EQ(FileDialog::lastOffered().selectedFilter, kText);
     EXPECT_EQ(FileDialog::lastOffered().fileName, path("list.txt"));
     expectOnlyBox(MessageBox::Kind::Information, QStringLiteral("Успешно сохранено!"));
@@ -84,7 +84,7 @@ TEST_F(SaveCommandTest, WritesTheChosenFormatAndOffersTheLastFilterAndNameNextTi
 
     // Cancelling writes nothing and forgets nothing.
     FileDialog::setNextCancel();
-    form.SpeedButton3->click();
+    mainWindow.saveButton->click();
     EXPECT_TRUE(MessageBox::shown().empty());
     // An existing file is replaced without a question.
     ASSERT_TRUE(writeAll(path("list.txt"), QByteArray(1000, 'x')));

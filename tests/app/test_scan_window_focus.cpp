@@ -1,11 +1,11 @@
 // The folder-scan and internet-scan windows, opened with the main window's keys, take
 // the keyboard: each is the active window with the focus on the control its state calls
 // for, and Esc, sent where the keyboard goes, closes it.
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "gui/common/FileDialog.h"
 #include "gui/common/MessageBox.h"
-#include "gui/folderscan/Unit5.h"
-#include "gui/internetscan/Unit3.h"
+#include "gui/folderscan/FolderScanWindow.h"
+#include "gui/internetscan/InternetScanWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         MessageBox::setTestMode(true);
         FileDialog::setTestMode(true);
-        form1.setWindows(nullptr, &form3, &form5);
-        form1.show();
+        mainWindow.setWindows(nullptr, &internetScan, &folderScan);
+        mainWindow.show();
     }
     void TearDown() override {
         MessageBox::setTestMode(false);
@@ -46,8 +46,8 @@ protected:
     // `expectedFocus`, notes where the keyboard is and presses Esc there.
     Seen open(Qt::Key key, QDialog& window, QWidget* expectedFocus) {
         Seen seen;
-        QApplication::setActiveWindow(&form1);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form1));
+        QApplication::setActiveWindow(&mainWindow);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
         QTimer::singleShot(0, &window, [&] {
             // Where the keyboard is when it has not settled is what the checks report.
             (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == expectedFocus; }, 2000);
@@ -58,28 +58,28 @@ protected:
             seen.closedByEsc = !window.isVisible();
             window.reject();
         });
-        QTest::keyClick(&form1, key, Qt::ControlModifier);
+        QTest::keyClick(&mainWindow, key, Qt::ControlModifier);
         return seen;
     }
 
     QTemporaryDir dir;
-    TForm1 form1{nullptr, {dir.path(), dir.path()}};
-    TForm3 form3{&form1, {form1.mainText(), form1.remembered(), [] {}}};
-    TForm5 form5{&form1, form1.mainText(), form1.collector()};
+    MainWindow mainWindow{nullptr, {dir.path(), dir.path()}};
+    InternetScanWindow internetScan{&mainWindow, {mainWindow.mainText(), mainWindow.remembered(), [] {}}};
+    FolderScanWindow folderScan{&mainWindow, mainWindow.mainText(), mainWindow.collector()};
 };
 
 TEST_F(ScanWindowFocus, FolderScanStartsOnTheFolderButtonThenOnStart) {
-    auto* choose = form5.findChild<QPushButton*>(QStringLiteral("c"));
-    auto* start = form5.findChild<QPushButton*>(QStringLiteral("start"));
+    auto* choose = folderScan.findChild<QPushButton*>(objectNames::folderScanWindow::chooseFolderButton);
+    auto* start = folderScan.findChild<QPushButton*>(objectNames::folderScanWindow::startButton);
     for (QWidget* expected : {static_cast<QWidget*>(choose), static_cast<QWidget*>(start)}) {
         SCOPED_TRACE(expected->objectName().toStdString());
-        const Seen seen = open(Qt::Key_D, form5, expected);
-        EXPECT_EQ(seen.active, &form5);
+        const Seen seen = open(Qt::Key_D, folderScan, expected);
+        EXPECT_EQ(seen.active, &folderScan);
         EXPECT_EQ(seen.focus, expected);
         EXPECT_TRUE(seen.closedByEsc);
         // Then with a folder chosen.
         FileDialog::setNextFileName(dir.path());
-        form5.cClick();
+        folderScan.chooseFolder();
     }
 }
 
@@ -89,19 +89,19 @@ TEST_F(ScanWindowFocus, InternetScanStartsOnWhatTheModeUses) {
         QStringList links;
         QWidget* expected;
     } cases[] = {
-        {"1", {}, form3.Edit1},
-        {"3", {}, form3.SpeedButton1},
-        {"3", {QStringLiteral("http://a.example/")}, form3.urls_list},
+        {"1", {}, internetScan.addressField},
+        {"3", {}, internetScan.openLinkListButton},
+        {"3", {QStringLiteral("http://a.example/")}, internetScan.linkList},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected->metaObject()->className());
-        form1.remembered().number3 = QLatin1String(c.mode);
+        mainWindow.remembered().number3 = QLatin1String(c.mode);
         QList<Link> links;
         for (const QString& link : c.links)
             links.append({link, link.toUtf8()});
-        form3.setLinks(links);
-        const Seen seen = open(Qt::Key_F, form3, c.expected);
-        EXPECT_EQ(seen.active, &form3);
+        internetScan.setLinks(links);
+        const Seen seen = open(Qt::Key_F, internetScan, c.expected);
+        EXPECT_EQ(seen.active, &internetScan);
         EXPECT_EQ(seen.focus, c.expected);
         EXPECT_TRUE(seen.closedByEsc);
     }

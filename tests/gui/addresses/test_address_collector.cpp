@@ -57,7 +57,7 @@ protected:
 TEST_F(Collector, RunListsEachAddressOnceKeepingTheFirstSpelling) {
     collector.RunExtraction(kThree);
     EXPECT_EQ(collector.foundAddresses(), (QStringList{"user@example.com", "info@example.com"}));
-    EXPECT_EQ(collector.uniqueAddresses(), collector.foundAddresses());
+    EXPECT_EQ(collector.listedAddresses(), collector.foundAddresses());
     EXPECT_EQ(collector.rawMatches(),
               (QStringList{"user@example.com", "User@Example.COM", "info@example.com"}));
     EXPECT_EQ(hooks.events,
@@ -101,7 +101,7 @@ TEST_F(Collector, LargeRunMatchesAPlainDeDuplication) {
 
     collector.RunExtraction(text);
     EXPECT_EQ(collector.foundAddresses(), expected);
-    EXPECT_EQ(collector.uniqueAddresses(), expected);
+    EXPECT_EQ(collector.listedAddresses(), expected);
     EXPECT_EQ(collector.rawMatches().size(), 120'002);
 }
 
@@ -136,7 +136,7 @@ TEST_F(Collector, NothingFoundWarnsAndClearsTheMainText) {
               (QStringList{"status Найдено адресов:", "scanning on", "scanning off", "clear main text",
                            "counter Найдено адресов: 0", "warning Адреса Email не найдены! | Ravelin"}));
     EXPECT_TRUE(collector.foundAddresses().isEmpty());
-    EXPECT_TRUE(collector.uniqueAddresses().isEmpty());
+    EXPECT_TRUE(collector.listedAddresses().isEmpty());
     EXPECT_TRUE(collector.rawMatches().isEmpty());
 
     // The main text is empty now: Start changes nothing, not even the status text.
@@ -196,7 +196,7 @@ TEST_F(Collector, CommandsFromInsideAYieldDoNotCorruptTheRun) {
     EXPECT_FALSE(collector.isRunning());
     const QStringList expected{"user@example.com", "info@example.com", "folder@example.net"};
     EXPECT_EQ(collector.foundAddresses(), expected);
-    EXPECT_EQ(collector.uniqueAddresses(), expected);
+    EXPECT_EQ(collector.listedAddresses(), expected);
     EXPECT_EQ(hooks.events.filter("question").size() + hooks.events.filter("warning").size(), 0);
     EXPECT_EQ(hooks.events.count("status Найдено адресов:"), 1);
     EXPECT_EQ(hooks.events.last(), "counter Найдено адресов: 3");
@@ -238,7 +238,7 @@ TEST_F(Collector, DeleteAsksAndRemovesTheSelectedRowFromBothLists) {
         c.DeleteSelectedAddress();
         EXPECT_EQ(h.since(from), step.events) << step.what;
         EXPECT_EQ(c.foundAddresses(), step.rows) << step.what;
-        EXPECT_EQ(c.uniqueAddresses(), step.rows) << step.what;
+        EXPECT_EQ(c.listedAddresses(), step.rows) << step.what;
     }
 }
 
@@ -266,6 +266,6 @@ TEST_F(Collector, AppendAddsToBothListsWithoutDeDuplication) {
     collector.AppendFoundAddress(QStringLiteral("a@b.c"));
     collector.AppendFoundAddress(QStringLiteral("A@B.C"));
     EXPECT_EQ(collector.foundAddresses(), (QStringList{"a@b.c", "A@B.C"}));
-    EXPECT_EQ(collector.uniqueAddresses(), collector.foundAddresses());
+    EXPECT_EQ(collector.listedAddresses(), collector.foundAddresses());
     EXPECT_EQ(hooks.events, (QStringList{"counter Найдено адресов: 1", "counter Найдено адресов: 2"}));
 }

@@ -3,13 +3,13 @@
 // the dialog's type list, a name typed, Enter. The dialog seam's double stands in for
 // them everywhere else.
 #include "TestSupport.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "gui/common/FileDialog.h"
 #include "gui/common/MessageBox.h"
 #include "gui/export/AddressExport.h"
-#include "gui/folderscan/Unit5.h"
+#include "gui/folderscan/FolderScanWindow.h"
 #include "gui/intake/MainText.h"
-#include "gui/internetscan/Unit3.h"
+#include "gui/internetscan/InternetScanWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -114,11 +114,11 @@ protected:
 };
 
 TEST_F(SystemDialogs, SaveWritesTheFormatOfTheEntryPickedAndOffersEntryAndNameAgain) {
-    TForm1 form(nullptr, {home.path(), home.path()});
-    form.collector().AppendFoundAddress(QStringLiteral("user@example.com"));
-    form.collector().AppendFoundAddress(QStringLiteral("Info.Desk@mail.example.org"));
-    const QByteArray text = TextExportBytes(form.collector().foundAddresses());
-    const QByteArray html = HtmlExportBytes(form.collector().uniqueAddresses(), 2);
+    MainWindow mainWindow(nullptr, {home.path(), home.path()});
+    mainWindow.collector().AppendFoundAddress(QStringLiteral("user@example.com"));
+    mainWindow.collector().AppendFoundAddress(QStringLiteral("Info.Desk@mail.example.org"));
+    const QByteArray text = TextExportBytes(mainWindow.collector().foundAddresses());
+    const QByteArray html = HtmlExportBytes(mainWindow.collector().listedAddresses(), 2);
 
     const struct {
         const char* offeredType;
@@ -137,7 +137,7 @@ TEST_F(SystemDialogs, SaveWritesTheFormatOfTheEntryPickedAndOffersEntryAndNameAg
     for (const auto& save : saves) {
         SCOPED_TRACE(save.saved);
         QString offeredType, offeredName;
-        ASSERT_TRUE(answer([&] { form.SpeedButton3->click(); },
+        ASSERT_TRUE(answer([&] { mainWindow.saveButton->click(); },
                            [&](QFileDialog& dialog) {
                                EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Сохранить как"));
                                EXPECT_EQ(types(dialog), (QStringList{"Txt files", "html files"}));
@@ -155,7 +155,7 @@ TEST_F(SystemDialogs, SaveWritesTheFormatOfTheEntryPickedAndOffersEntryAndNameAg
     }
 
     // Esc writes nothing.
-    ASSERT_TRUE(answer([&] { form.N5->trigger(); },
+    ASSERT_TRUE(answer([&] { mainWindow.saveItem->trigger(); },
                        [](QFileDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }));
     EXPECT_TRUE(MessageBox::shown().empty());
 }
@@ -163,9 +163,9 @@ TEST_F(SystemDialogs, SaveWritesTheFormatOfTheEntryPickedAndOffersEntryAndNameAg
 // The first dialog of a run starts in the documents folder, whichever it is; every later
 // one in the folder of the last file or folder chosen, also in another kind of dialog.
 TEST_F(SystemDialogs, OpenLinkListAndFolderDialogsStartInDocumentsThenInTheFolderLastUsed) {
-    TForm1 form1(nullptr, {home.path(), home.path()});
-    TForm3 form3(&form1, {form1.mainText(), form1.remembered(), [] {}});
-    TForm5 form5(&form1, form1.mainText(), form1.collector());
+    MainWindow mainWindow(nullptr, {home.path(), home.path()});
+    InternetScanWindow internetScan(&mainWindow, {mainWindow.mainText(), mainWindow.remembered(), [] {}});
+    FolderScanWindow folderScan(&mainWindow, mainWindow.mainText(), mainWindow.collector());
     const QString letters = inDocuments(QStringLiteral("letters"));
     ASSERT_TRUE(QDir().mkpath(inDocuments(QStringLiteral("archive"))));
     ASSERT_TRUE(writeAll(letters + QStringLiteral("/note.txt"), "write to ann@example.com"));
@@ -178,10 +178,10 @@ TEST_F(SystemDialogs, OpenLinkListAndFolderDialogsStartInDocumentsThenInTheFolde
         QTest::keyClick(&dialog, Qt::Key_Escape);
     };
     // A cancelled dialog leaves the next one where it started.
-    ASSERT_TRUE(answer([&] { form1.N4Click(); }, cancel));
+    ASSERT_TRUE(answer([&] { mainWindow.openDocument(); }, cancel));
     EXPECT_EQ(startedIn, documents());
 
-    ASSERT_TRUE(answer([&] { form1.N4Click(); },
+    ASSERT_TRUE(answer([&] { mainWindow.openDocument(); },
                        [&](QFileDialog& dialog) {
                            startedIn = dialog.directory().absolutePath();
                            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Открыть"));
@@ -189,39 +189,42 @@ TEST_F(SystemDialogs, OpenLinkListAndFolderDialogsStartInDocumentsThenInTheFolde
                            typeAndEnter(dialog, QStringLiteral("letters/note.txt"));
                        }));
     EXPECT_EQ(startedIn, documents());
-    EXPECT_EQ(form1.mainText().plainText(), QStringLiteral("write to ann@example.com"));
+    EXPECT_EQ(mainWindow.mainText().plainText(), QStringLiteral("write to ann@example.com"));
 
-    ASSERT_TRUE(answer([&] { form3.SpeedButton1->click(); },
+    ASSERT_TRUE(answer([&] { internetScan.openLinkListButton->click(); },
                        [&](QFileDialog& dialog) {
                            startedIn = dialog.directory().absolutePath();
                            EXPECT_EQ(types(dialog), QStringList{"Text Files"});
                            typeAndEnter(dialog, QStringLiteral("links.txt"));
                        }));
     EXPECT_EQ(startedIn, letters);
-    ASSERT_EQ(form3.urls_list->count(), 2);
-    EXPECT_EQ(form3.urls_list->item(1)->text(), QStringLiteral("http://a.example/2"));
+    ASSERT_EQ(internetScan.linkList->count(), 2);
+    EXPECT_EQ(internetScan.linkList->item(1)->text(), QStringLiteral("http://a.example/2"));
 
     // The folder browser: up from "letters", then "archive" chosen by its name.
-    auto* folderField = form5.findChild<QLineEdit*>(QStringLiteral("dir"));
-    ASSERT_TRUE(answer([&] { form5.findChild<QPushButton*>(QStringLiteral("c"))->click(); },
-                       [&](QFileDialog& dialog) {
-                           startedIn = dialog.directory().absolutePath();
-                           EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
-                           typeAndEnter(dialog, QStringLiteral("../archive"));
-                       }));
+    auto* folderField = folderScan.findChild<QLineEdit*>(objectNames::folderScanWindow::folderField);
+    ASSERT_TRUE(answer(
+        [&] {
+            folderScan.findChild<QPushButton*>(objectNames::folderScanWindow::chooseFolderButton)->click();
+        },
+        [&](QFileDialog& dialog) {
+            startedIn = dialog.directory().absolutePath();
+            EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+            typeAndEnter(dialog, QStringLiteral("../archive"));
+        }));
     EXPECT_EQ(startedIn, letters);
     EXPECT_EQ(folderField->text(),
               QDir::toNativeSeparators(inDocuments(QStringLiteral("archive"))) + QDir::separator());
 
-    ASSERT_TRUE(answer([&] { form1.N4Click(); }, cancel));
+    ASSERT_TRUE(answer([&] { mainWindow.openDocument(); }, cancel));
     EXPECT_EQ(startedIn, inDocuments(QStringLiteral("archive")));
 }
 
 TEST_F(SystemDialogs, WithoutADocumentsFolderTheFirstDialogStartsInTheHomeFolder) {
     ASSERT_TRUE(QDir(documents()).removeRecursively());
-    TForm1 form(nullptr, {home.path(), home.path()});
+    MainWindow mainWindow(nullptr, {home.path(), home.path()});
     QString startedIn;
-    ASSERT_TRUE(answer([&] { form.N4Click(); },
+    ASSERT_TRUE(answer([&] { mainWindow.openDocument(); },
                        [&](QFileDialog& dialog) {
                            startedIn = dialog.directory().absolutePath();
                            dialog.reject();

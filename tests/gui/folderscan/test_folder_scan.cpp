@@ -138,7 +138,7 @@ TEST_F(FolderScanTest, AppendsEveryMatchOfEveryDocumentAfterTheListTwiceWhenRunT
 
     RunFolderScan(hooks, mainText, collector);
     EXPECT_EQ(collector.foundAddresses(), QStringList{"kept@example.com"} + once + once);
-    EXPECT_EQ(collector.uniqueAddresses(), collector.foundAddresses());
+    EXPECT_EQ(collector.listedAddresses(), collector.foundAddresses());
 }
 
 TEST_F(FolderScanTest, UnreadableDocumentEndsTheRunKeepingWhatWasListed) {
@@ -186,9 +186,9 @@ TEST_F(FolderScanTest, DeleteAndHtmlPageAfterARunAgreeWithTheRowsShown) {
     collector.DeleteSelectedAddress(); // answered Yes
     const QStringList shown{"kept@example.com", "y@example.com", "x@example.com", "z@example.com"};
     ASSERT_EQ(collector.foundAddresses(), shown);
-    EXPECT_EQ(collector.uniqueAddresses(), shown);
+    EXPECT_EQ(collector.listedAddresses(), shown);
 
-    const QStringList page = HtmlExportLines(collector.uniqueAddresses(), collector.foundAddresses().size());
+    const QStringList page = HtmlExportLines(collector.listedAddresses(), collector.foundAddresses().size());
     QStringList linked;
     for (const QString& line : page)
         if (line.startsWith(QStringLiteral("<a href=")))

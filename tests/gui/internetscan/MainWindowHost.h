@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/Unit1.h"
-#include "gui/internetscan/Unit3.h"
+#include "app/MainWindow.h"
+#include "gui/internetscan/InternetScanWindow.h"
 
 // The internet-scan window wired to a main window the way the program wires it.
-inline InternetScanHost hostOf(TForm1& form1) {
-    return {form1.mainText(), form1.remembered(), [&form1] { form1.SpeedButton4Click(); }};
+inline InternetScanHost hostOf(MainWindow& mainWindow) {
+    return {mainWindow.mainText(), mainWindow.remembered(),
+            [&mainWindow] { mainWindow.runFromToolbar(&MainWindow::startScan); }};
 }

@@ -49,22 +49,22 @@ TEST(InternetScanNginx, HundredPagesAppendedInOrderAndEveryAddressFound) {
 
     MessageBox::setTestMode(true);
     MessageBox::clearShown();
-    TForm1 form1;
-    TForm3 form3(&form1, hostOf(form1));
-    form1.mainText().setPlainText("start");
-    form3.urls_item->setChecked(true);
-    form3.setLinks(links);
+    MainWindow mainWindow;
+    InternetScanWindow internetScan(&mainWindow, hostOf(mainWindow));
+    mainWindow.mainText().setPlainText("start");
+    internetScan.linkListOption->setChecked(true);
+    internetScan.setLinks(links);
     bool closed = false;
-    QTimer::singleShot(0, &form3, [&] {
-        form3.Button1->click();
-        closed = !form3.isVisible();
+    QTimer::singleShot(0, &internetScan, [&] {
+        internetScan.scanButton->click();
+        closed = !internetScan.isVisible();
         if (!closed)
-            form3.reject();
+            internetScan.reject();
     });
-    form3.exec();
+    internetScan.exec();
 
     EXPECT_TRUE(closed);
     EXPECT_TRUE(MessageBox::shown().empty());
-    EXPECT_EQ(form1.mainText().plainText(), expectedText);
-    EXPECT_EQ(form1.collector().foundAddresses(), expectedAddresses);
+    EXPECT_EQ(mainWindow.mainText().plainText(), expectedText);
+    EXPECT_EQ(mainWindow.collector().foundAddresses(), expectedAddresses);
 }

@@ -58,13 +58,13 @@ TestHttpServer::Reply site(const QByteArray& request) {
 class InternetWindow : public ::testing::Test {
 protected:
     InternetWindow()
-        : server(site), form1(nullptr, {settingsDir.path(), settingsDir.path()}),
-          form3(&form1, hostOf(form1)) {
+        : server(site), mainWindow(nullptr, {settingsDir.path(), settingsDir.path()}),
+          internetScan(&mainWindow, hostOf(mainWindow)) {
         MessageBox::setTestMode(true);
         MessageBox::clearShown();
         FileDialog::setTestMode(true);
         for (HttpSettings* s :
-             {&form3.scan().pageFetcher().settings(), &form3.scan().linkClient().settings()})
+             {&internetScan.scan().pageFetcher().settings(), &internetScan.scan().linkClient().settings()})
             s->idleTimeout = std::chrono::milliseconds(500);
     }
 
@@ -72,13 +72,13 @@ protected:
     // True when the window was closed by the time `inside` returned.
     bool whileOpen(const std::function<void()>& inside) {
         bool closedByScan = false;
-        QTimer::singleShot(0, &form3, [&] {
+        QTimer::singleShot(0, &internetScan, [&] {
             inside();
-            closedByScan = !form3.isVisible();
-            if (form3.isVisible())
-                form3.reject();
+            closedByScan = !internetScan.isVisible();
+            if (internetScan.isVisible())
+                internetScan.reject();
         });
-        form3.exec();
+        internetScan.exec();
         return closedByScan;
     }
 
@@ -86,15 +86,15 @@ protected:
         QList<Link> rows;
         for (const QString& link : links)
             rows.append({link, link.toUtf8()});
-        form3.setLinks(rows);
+        internetScan.setLinks(rows);
     }
 
     // Runs the scan of `address` in single-address mode.
     void scanAddress(const QString& address) {
-        form3.url_item->setChecked(true);
+        internetScan.addressOption->setChecked(true);
         EXPECT_TRUE(whileOpen([&] {
-            form3.Edit1->setText(address);
-            form3.Button1->click();
+            internetScan.addressField->setText(address);
+            internetScan.scanButton->click();
         }));
     }
 
@@ -110,40 +110,40 @@ protected:
 
     TestHttpServer server;
     QTemporaryDir settingsDir;
-    TForm1 form1;
-    TForm3 form3;
+    MainWindow mainWindow;
+    InternetScanWindow internetScan;
 };
 
 TEST_F(InternetWindow, OpensWithTheRememberedValuesAndWritesThemBackOnEveryClose) {
     bool opened = false;
     whileOpen([&] {
         opened = true;
-        EXPECT_EQ(form3.Edit1->text(), "http://ravelin.example/about.php");
-        EXPECT_TRUE(form3.url_item->isChecked());
-        EXPECT_TRUE(form3.Button1->isEnabled());
+        EXPECT_EQ(internetScan.addressField->text(), "http://ravelin.example/about.php");
+        EXPECT_TRUE(internetScan.addressOption->isChecked());
+        EXPECT_TRUE(internetScan.scanButton->isEnabled());
     });
     ASSERT_TRUE(opened);
-    EXPECT_EQ(form1.remembered().pat, "http://ravelin.example/about.php");
-    EXPECT_EQ(form1.remembered().number3, "1");
+    EXPECT_EQ(mainWindow.remembered().pat, "http://ravelin.example/about.php");
+    EXPECT_EQ(mainWindow.remembered().number3, "1");
 
-    const std::function<void()> roads[] = {[&] { form3.close(); }, [&] { form3.reject(); },
-                                           [&] { form3.done(QDialog::Accepted); }};
+    const std::function<void()> roads[] = {[&] { internetScan.close(); }, [&] { internetScan.reject(); },
+                                           [&] { internetScan.done(QDialog::Accepted); }};
     int n = 0;
     for (const auto& road : roads) {
-        form1.remembered().number3 = "3";
+        mainWindow.remembered().number3 = "3";
         setLinks({"http://a.qq/", "http://b.qq/"});
-        form3.Button1->setEnabled(false);
+        internetScan.scanButton->setEnabled(false);
         const QString address = QStringLiteral("http://site%1.qq/").arg(++n);
         EXPECT_TRUE(whileOpen([&] {
-            EXPECT_TRUE(form3.urls_item->isChecked());
-            EXPECT_TRUE(form3.Button1->isEnabled());
-            EXPECT_EQ(form3.urls_list->currentRow(), 0);
-            form3.Edit1->setText(address);
-            form3.url_item->setChecked(true);
+            EXPECT_TRUE(internetScan.linkListOption->isChecked());
+            EXPECT_TRUE(internetScan.scanButton->isEnabled());
+            EXPECT_EQ(internetScan.linkList->currentRow(), 0);
+            internetScan.addressField->setText(address);
+            internetScan.addressOption->setChecked(true);
             road();
         }));
-        EXPECT_EQ(form1.remembered().pat, address);
-        EXPECT_EQ(form1.remembered().number3, "1");
+        EXPECT_EQ(mainWindow.remembered().pat, address);
+        EXPECT_EQ(mainWindow.remembered().number3, "1");
     }
 }
 
@@ -160,40 +160,40 @@ TEST_F(InternetWindow, RefusedAddressIsWarnedAndTheOldTextScanned) {
     };
     for (const Case& c : cases) {
         MessageBox::clearShown();
-        form1.mainText().setPlainText("old text, old@site.qq");
+        mainWindow.mainText().setPlainText("old text, old@site.qq");
         EXPECT_TRUE(whileOpen([&] {
-            form3.Edit1->setText(c.address);
-            form3.Button1->click();
+            internetScan.addressField->setText(c.address);
+            internetScan.scanButton->click();
         })) << c.address.toStdString();
         EXPECT_EQ(warnings(), QStringList{c.warning}) << c.address.toStdString();
-        EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"old@site.qq"});
+        EXPECT_EQ(mainWindow.collector().foundAddresses(), QStringList{"old@site.qq"});
         EXPECT_TRUE(server.requests().isEmpty());
     }
 }
 
 TEST_F(InternetWindow, SingleAddressReplacesTheMainTextAndIsScanned) {
-    form1.mainText().setPlainText("old@site.qq");
+    mainWindow.mainText().setPlainText("old@site.qq");
     EXPECT_TRUE(whileOpen([&] {
-        form3.Edit1->setText(server.url("/p1"));
-        form3.Button1->click();
+        internetScan.addressField->setText(server.url("/p1"));
+        internetScan.scanButton->click();
     }));
-    QString text = form1.mainText().plainText();
+    QString text = mainWindow.mainText().plainText();
     EXPECT_EQ(text.remove(u'\r'), "page p1\nmail p1@site.qq");
-    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"p1@site.qq"});
+    EXPECT_EQ(mainWindow.collector().foundAddresses(), QStringList{"p1@site.qq"});
     EXPECT_TRUE(warnings().isEmpty());
 
     // An error page is a page too.
     EXPECT_TRUE(whileOpen([&] {
-        form3.Edit1->setText(server.url("/missing"));
-        form3.Button1->click();
+        internetScan.addressField->setText(server.url("/missing"));
+        internetScan.scanButton->click();
     }));
-    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"gone@site.qq"});
+    EXPECT_EQ(mainWindow.collector().foundAddresses(), QStringList{"gone@site.qq"});
 }
 
 TEST_F(InternetWindow, PastedAddressLosesItsBlanksAndKeepsTheOnesInside) {
     scanAddress(" \t" + server.url("/with blank") + "  ");
     EXPECT_EQ(TestHttpServer::target(server.requests().last()), "/with%20blank");
-    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"blank@site.qq"});
+    EXPECT_EQ(mainWindow.collector().foundAddresses(), QStringList{"blank@site.qq"});
     EXPECT_TRUE(warnings().isEmpty());
 }
 
@@ -208,112 +208,114 @@ TEST_F(InternetWindow, AddressThatCannotBeFetchedIsWarnedByNameAndReason) {
     };
     for (const Case& c : cases) {
         MessageBox::clearShown();
-        form1.mainText().setPlainText("old@site.qq");
+        mainWindow.mainText().setPlainText("old@site.qq");
         scanAddress(c.address);
         EXPECT_EQ(warnings(),
                   QStringList{"Не удалось загрузить адрес «" + c.address + "»!\nПричина: " + c.reason + "."});
-        EXPECT_EQ(form1.mainText().plainText(), "old@site.qq");
-        EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"old@site.qq"});
+        EXPECT_EQ(mainWindow.mainText().plainText(), "old@site.qq");
+        EXPECT_EQ(mainWindow.collector().foundAddresses(), QStringList{"old@site.qq"});
     }
 }
 
 TEST_F(InternetWindow, PageCutShortIsScannedAsFarAsItCameAndSaysSo) {
-    form1.mainText().setPlainText("old@site.qq");
+    mainWindow.mainText().setPlainText("old@site.qq");
     const QString address = server.url("/cut");
     scanAddress(address);
     EXPECT_EQ(warnings(), QStringList{"Страница по адресу «" + address +
                                       "» загружена не полностью!\nПричина: соединение прервано.\n"
                                       "Будет просканирована полученная часть: 21 байт."});
-    EXPECT_EQ(form1.mainText().plainText(), "cut@site.qq, the rest");
-    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"cut@site.qq"});
+    EXPECT_EQ(mainWindow.mainText().plainText(), "cut@site.qq, the rest");
+    EXPECT_EQ(mainWindow.collector().foundAddresses(), QStringList{"cut@site.qq"});
 }
 
 TEST_F(InternetWindow, EmptyLinkListIsRefusedAndTheWindowStays) {
-    form1.mainText().setPlainText("old@site.qq");
-    form3.urls_item->setChecked(true);
+    mainWindow.mainText().setPlainText("old@site.qq");
+    internetScan.linkListOption->setChecked(true);
     setLinks({});
-    EXPECT_FALSE(whileOpen([&] { form3.Button1->click(); }));
+    EXPECT_FALSE(whileOpen([&] { internetScan.scanButton->click(); }));
     EXPECT_EQ(warnings(), QStringList{kEmptyList});
-    EXPECT_TRUE(form1.collector().foundAddresses().isEmpty());
-    EXPECT_TRUE(form3.pro->isHidden());
+    EXPECT_TRUE(mainWindow.collector().foundAddresses().isEmpty());
+    EXPECT_TRUE(internetScan.progress->isHidden());
 }
 
 TEST_F(InternetWindow, FailedLinkEndsTheRunWhereItStopped) {
-    form1.mainText().setPlainText("start");
-    form3.urls_item->setChecked(true);
+    mainWindow.mainText().setPlainText("start");
+    internetScan.linkListOption->setChecked(true);
     const QString failing = server.url("/missing");
     setLinks({server.url("/p1"), failing, server.url("/p3")});
     EXPECT_FALSE(whileOpen([&] {
-        form3.Button1->click();
-        EXPECT_FALSE(form3.Button1->isEnabled());
-        EXPECT_TRUE(form3.pro->isVisible());
-        EXPECT_EQ(form3.pro->value(), 1);
-        EXPECT_EQ(form3.pro->maximum(), 3);
-        EXPECT_EQ(form3.urls_list->currentRow(), 1);
+        internetScan.scanButton->click();
+        EXPECT_FALSE(internetScan.scanButton->isEnabled());
+        EXPECT_TRUE(internetScan.progress->isVisible());
+        EXPECT_EQ(internetScan.progress->value(), 1);
+        EXPECT_EQ(internetScan.progress->maximum(), 3);
+        EXPECT_EQ(internetScan.linkList->currentRow(), 1);
     }));
-    EXPECT_EQ(form1.mainText().plainText(), "start\npage p1\nmail p1@site.qq\n");
-    EXPECT_TRUE(form1.collector().foundAddresses().isEmpty());
+    EXPECT_EQ(mainWindow.mainText().plainText(), "start\npage p1\nmail p1@site.qq\n");
+    EXPECT_TRUE(mainWindow.collector().foundAddresses().isEmpty());
     EXPECT_EQ(warnings(), QStringList{"Не удалось загрузить ссылку «" + failing +
                                       "»!\nПричина: сервер ответил кодом 404."});
     EXPECT_EQ(server.requests().size(), 2);
 
     // The next opening enables the button again; the bar stays until a run completes.
     whileOpen([&] {
-        EXPECT_TRUE(form3.Button1->isEnabled());
-        EXPECT_TRUE(form3.pro->isVisible());
+        EXPECT_TRUE(internetScan.scanButton->isEnabled());
+        EXPECT_TRUE(internetScan.progress->isVisible());
     });
 }
 
 TEST_F(InternetWindow, ListShortenedInMidRunEndsItQuietly) {
-    form3.urls_item->setChecked(true);
+    internetScan.linkListOption->setChecked(true);
     setLinks({server.url("/p1"), server.url("/p2"), server.url("/p3")});
     EXPECT_FALSE(whileOpen([&] {
         // Runs in the run's first yield, as a "..." click would.
-        QTimer::singleShot(0, &form3, [&] { setLinks({server.url("/p9")}); });
-        form3.Button1->click();
-        EXPECT_FALSE(form3.Button1->isEnabled());
-        EXPECT_EQ(form3.pro->value(), 1);
+        QTimer::singleShot(0, &internetScan, [&] { setLinks({server.url("/p9")}); });
+        internetScan.scanButton->click();
+        EXPECT_FALSE(internetScan.scanButton->isEnabled());
+        EXPECT_EQ(internetScan.progress->value(), 1);
     }));
-    EXPECT_EQ(form1.mainText().plainText(), "page p9\nmail p9@site.qq\n");
-    EXPECT_TRUE(form1.collector().foundAddresses().isEmpty());
+    EXPECT_EQ(mainWindow.mainText().plainText(), "page p9\nmail p9@site.qq\n");
+    EXPECT_TRUE(mainWindow.collector().foundAddresses().isEmpty());
     EXPECT_TRUE(warnings().isEmpty());
 }
 
 TEST_F(InternetWindow, TwoCompleteRunsInARow) {
-    form3.urls_item->setChecked(true);
+    internetScan.linkListOption->setChecked(true);
     setLinks({server.url("/p1"), server.url("/p2")});
-    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
-    EXPECT_TRUE(form3.pro->isHidden());
-    EXPECT_EQ(form1.collector().foundAddresses(), QStringList({"p1@site.qq", "p2@site.qq"}));
+    EXPECT_TRUE(whileOpen([&] { internetScan.scanButton->click(); }));
+    EXPECT_TRUE(internetScan.progress->isHidden());
+    EXPECT_EQ(mainWindow.collector().foundAddresses(), QStringList({"p1@site.qq", "p2@site.qq"}));
 
     setLinks({server.url("/p3"), ""}); // the empty line asks for the previous folder again
-    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
-    EXPECT_EQ(form1.collector().foundAddresses(), QStringList({"p1@site.qq", "p2@site.qq", "p3@site.qq"}));
+    EXPECT_TRUE(whileOpen([&] { internetScan.scanButton->click(); }));
+    EXPECT_EQ(mainWindow.collector().foundAddresses(),
+              QStringList({"p1@site.qq", "p2@site.qq", "p3@site.qq"}));
     EXPECT_EQ(TestHttpServer::target(server.requests().last()), "/");
 
     // A run that finds nothing empties the main text; only the next run's pages remain.
     setLinks({server.url("/none")});
-    form1.mainText().clear();
-    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
-    EXPECT_TRUE(form1.mainText().isEmpty());
+    mainWindow.mainText().clear();
+    EXPECT_TRUE(whileOpen([&] { internetScan.scanButton->click(); }));
+    EXPECT_TRUE(mainWindow.mainText().isEmpty());
     setLinks({server.url("/p4")});
-    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
-    EXPECT_EQ(form1.mainText().plainText(), "page p4\nmail p4@site.qq\n");
+    EXPECT_TRUE(whileOpen([&] { internetScan.scanButton->click(); }));
+    EXPECT_EQ(mainWindow.mainText().plainText(), "page p4\nmail p4@site.qq\n");
     EXPECT_EQ(warnings(), QStringList{"Адреса Email не найдены!"});
 
     // An empty page on an empty main text is still a line to scan.
     MessageBox::clearShown();
-    form1.mainText().clear();
+    mainWindow.mainText().clear();
     setLinks({server.url("/empty")});
-    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
+    EXPECT_TRUE(whileOpen([&] { internetScan.scanButton->click(); }));
     EXPECT_EQ(warnings(), QStringList{"Адреса Email не найдены!"});
 }
 
 TEST_F(InternetWindow, LinkWithoutAHostGoesToThePreviousServer) {
-    form3.urls_item->setChecked(true);
+    internetScan.linkListOption->setChecked(true);
     setLinks({server.url("/p1"), "http:///p2", "/p3"});
-    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
-    EXPECT_EQ(form1.collector().foundAddresses(), QStringList({"p1@site.qq", "p2@site.qq", "p3@site.qq"}));
+    EXPECT_TRUE(whileOpen([&] { internetScan.scanButton->click(); }));
+    EXPECT_EQ(mainWindow.collector().foundAddresses(),
+              QStringList({"p1@site.qq", "p2@site.qq", "p3@site.qq"}));
     const QByteArray host = "\r\nHost: 127.0.0.1:" + QByteArray::number(server.port()) + "\r\n";
     for (const QByteArray& request : server.requests())
         EXPECT_TRUE(request.contains(host)) << request.toStdString();
@@ -324,14 +326,14 @@ TEST_F(InternetWindow, LinkListInWindows1251IsRequestedAsWritten) {
     const QString path = dir.filePath("links.txt");
     ASSERT_TRUE(test::writeAll(path, server.url("/").toLatin1() + "\xef\xe0\xef\xea\xe0?\xe8\xec\xff=1\r\n"));
     FileDialog::setNextFileName(path);
-    form3.SpeedButton1Click();
-    ASSERT_EQ(form3.urls_list->count(), 1);
-    EXPECT_EQ(form3.urls_list->item(0)->text(), server.url("/папка?имя=1"));
+    internetScan.openLinkList();
+    ASSERT_EQ(internetScan.linkList->count(), 1);
+    EXPECT_EQ(internetScan.linkList->item(0)->text(), server.url("/папка?имя=1"));
 
-    form3.urls_item->setChecked(true);
-    EXPECT_TRUE(whileOpen([&] { form3.Button1->click(); }));
+    internetScan.linkListOption->setChecked(true);
+    EXPECT_TRUE(whileOpen([&] { internetScan.scanButton->click(); }));
     EXPECT_EQ(TestHttpServer::target(server.requests().last()), "/\xef\xe0\xef\xea\xe0?\xe8\xec\xff=1");
-    EXPECT_EQ(form1.collector().foundAddresses(), QStringList{"cyrillic@site.qq"});
+    EXPECT_EQ(mainWindow.collector().foundAddresses(), QStringList{"cyrillic@site.qq"});
     EXPECT_TRUE(warnings().isEmpty());
 }
 
@@ -340,28 +342,28 @@ TEST_F(InternetWindow, LoadsTheLinkListFromAFile) {
     const QString path = dir.filePath("links.txt");
     ASSERT_TRUE(test::writeAll(path, "http://a.qq/\r\n\r\nhttp://b.qq/\n"));
     FileDialog::setNextFileName(path);
-    form3.SpeedButton1Click();
+    internetScan.openLinkList();
     EXPECT_EQ(FileDialog::lastOffered().filters, "Text Files (*.txt)");
-    ASSERT_EQ(form3.urls_list->count(), 3);
-    EXPECT_EQ(form3.urls_list->item(1)->text(), "");
-    EXPECT_EQ(form3.urls_list->currentRow(), 0);
+    ASSERT_EQ(internetScan.linkList->count(), 3);
+    EXPECT_EQ(internetScan.linkList->item(1)->text(), "");
+    EXPECT_EQ(internetScan.linkList->currentRow(), 0);
 
     FileDialog::setNextFileName(dir.filePath("missing.txt"));
-    form3.SpeedButton1Click();
+    internetScan.openLinkList();
     ASSERT_EQ(MessageBox::shown().size(), 1u);
     EXPECT_EQ(MessageBox::shown()[0].kind, MessageBox::Kind::Error);
     EXPECT_EQ(MessageBox::shown()[0].caption, "Ravelin");
     EXPECT_EQ(MessageBox::shown()[0].text,
               "Не удалось открыть файл «" + dir.filePath("missing.txt") + "»: нет такого файла или папки.");
-    EXPECT_EQ(form3.urls_list->count(), 3);
+    EXPECT_EQ(internetScan.linkList->count(), 3);
 
     FileDialog::setNextCancel();
-    form3.SpeedButton1Click();
-    EXPECT_EQ(form3.urls_list->count(), 3);
+    internetScan.openLinkList();
+    EXPECT_EQ(internetScan.linkList->count(), 3);
 }
 
 TEST_F(InternetWindow, HintsFollowTheMouse) {
-    QStatusBar* status = form3.findChild<QStatusBar*>();
+    QStatusBar* status = internetScan.findChild<QStatusBar*>();
     ASSERT_TRUE(status);
     const auto moveOver = [](QWidget* widget, QPoint pos = {2, 2}) {
         QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
@@ -372,11 +374,11 @@ TEST_F(InternetWindow, HintsFollowTheMouse) {
         QWidget* widget;
         QString hint;
     } cases[] = {
-        {form3.url_item, "Сканирование указанного адреса..."},
-        {form3.urls_item, "Сканирование списка сайтов..."},
-        {form3.SpeedButton1, "Открыть список ссылок..."},
-        {form3.Button1, "Начать сканирование..."},
-        {form3.GroupBox1, ""},
+        {internetScan.addressOption, "Сканирование указанного адреса..."},
+        {internetScan.linkListOption, "Сканирование списка сайтов..."},
+        {internetScan.openLinkListButton, "Открыть список ссылок..."},
+        {internetScan.scanButton, "Начать сканирование..."},
+        {internetScan.modeGroup, ""},
     };
     for (const Case& c : cases) {
         status->showMessage("before");
@@ -385,20 +387,20 @@ TEST_F(InternetWindow, HintsFollowTheMouse) {
     }
     // Over the address field, inside the group, the status stays as it was.
     status->showMessage("before");
-    moveOver(form3.GroupBox1, form3.Edit1->geometry().center());
+    moveOver(internetScan.modeGroup, internetScan.addressField->geometry().center());
     EXPECT_EQ(status->currentMessage(), "before");
 }
 
 // One run of the program with its settings in `folder`: the internet scan is opened from
 // the menu, `inside` runs in it and closes it, then the program ends by `leave`.
-void runProgram(const QString& folder, const std::function<void(TForm3&)>& inside,
-                const std::function<void(TForm1&)>& leave) {
-    TForm1 form1(nullptr, {folder, folder});
-    TForm3 form3(&form1, hostOf(form1));
-    form1.setWindows(nullptr, &form3, nullptr);
-    QTimer::singleShot(0, &form3, [&] { inside(form3); });
-    form1.N2Click();
-    leave(form1);
+void runProgram(const QString& folder, const std::function<void(InternetScanWindow&)>& inside,
+                const std::function<void(MainWindow&)>& leave) {
+    MainWindow mainWindow(nullptr, {folder, folder});
+    InternetScanWindow internetScan(&mainWindow, hostOf(mainWindow));
+    mainWindow.setWindows(nullptr, &internetScan, nullptr);
+    QTimer::singleShot(0, &internetScan, [&] { inside(internetScan); });
+    mainWindow.openInternetScan();
+    leave(mainWindow);
 }
 
 TEST(InternetWindowSettings, ModeSurvivesARestartOnlyThroughTheCloseBox) {
@@ -407,23 +409,24 @@ TEST(InternetWindowSettings, ModeSurvivesARestartOnlyThroughTheCloseBox) {
     MessageBox::setTestMode(true);
     int exits = 0;
     ProcessExit::setRecorder([&](int) { ++exits; });
-    const auto chooseLinkList = [](TForm3& form3) {
-        EXPECT_TRUE(form3.url_item->isChecked());
-        form3.urls_item->setChecked(true);
-        form3.close();
+    const auto chooseLinkList = [](InternetScanWindow& internetScan) {
+        EXPECT_TRUE(internetScan.addressOption->isChecked());
+        internetScan.linkListOption->setChecked(true);
+        internetScan.close();
     };
     bool linkListOffered = false;
-    const auto look = [&](TForm3& form3) {
-        linkListOffered = form3.urls_item->isChecked();
-        form3.close();
+    const auto look = [&](InternetScanWindow& internetScan) {
+        linkListOffered = internetScan.linkListOption->isChecked();
+        internetScan.close();
     };
 
-    runProgram(dir.path(), chooseLinkList, [](TForm1& form1) { form1.N6Click(); }); // "Выйти"
-    runProgram(dir.path(), look, [](TForm1& form1) { form1.close(); });
+    runProgram(dir.path(), chooseLinkList, [](MainWindow& mainWindow) { mainWindow.quit(); }); // "Выйти"
+    runProgram(dir.path(), look, [](MainWindow& mainWindow) { mainWindow.close(); });
     EXPECT_FALSE(linkListOffered);
 
-    runProgram(dir.path(), chooseLinkList, [](TForm1& form1) { form1.close(); }); // the close box
-    runProgram(dir.path(), look, [](TForm1& form1) { form1.N6Click(); });
+    runProgram(dir.path(), chooseLinkList,
+               [](MainWindow& mainWindow) { mainWindow.close(); }); // the close box
+    runProgram(dir.path(), look, [](MainWindow& mainWindow) { mainWindow.quit(); });
     EXPECT_TRUE(linkListOffered);
     EXPECT_TRUE(test::readAll(dir.filePath("settings.ini")).contains("Check=3"));
     EXPECT_EQ(exits, 4);
@@ -433,16 +436,16 @@ TEST(InternetWindowSettings, ModeSurvivesARestartOnlyThroughTheCloseBox) {
 // A remembered address longer than the field opens at its start, where the scheme and
 // the site are; the two modes' pictures are alike in size.
 TEST_F(InternetWindow, ALongAddressOpensAtItsStartBesidePicturesOfOneSize) {
-    form1.remembered().pat = QStringLiteral("http://ravelin.example/") + QString(200, u'a');
+    mainWindow.remembered().pat = QStringLiteral("http://ravelin.example/") + QString(200, u'a');
     bool opened = false;
     whileOpen([&] {
         opened = true;
-        EXPECT_EQ(form3.Edit1->cursorPosition(), 0);
-        const QPixmap single = form3.Image1->pixmap();
-        const QPixmap list = form3.Image3->pixmap();
+        EXPECT_EQ(internetScan.addressField->cursorPosition(), 0);
+        const QPixmap single = internetScan.addressPicture->pixmap();
+        const QPixmap list = internetScan.linkListPicture->pixmap();
         EXPECT_EQ(single.deviceIndependentSize(), QSizeF(32, 32));
         EXPECT_EQ(list.deviceIndependentSize(), single.deviceIndependentSize());
-        EXPECT_EQ(form3.Image1->size(), form3.Image3->size());
+        EXPECT_EQ(internetScan.addressPicture->size(), internetScan.linkListPicture->size());
     });
     EXPECT_TRUE(opened);
 }

@@ -28,45 +28,45 @@ struct InternetScanHost {
     std::function<void()> startCommand;    // the main window's Start toolbar command
 };
 
-// TForm3: the internet scan window, shown modally from the main window. It wires its
+// The internet scan window, shown modally from the main window. It wires its
 // controls to ravelin::InternetScan and keeps the link list for the program's life.
-class TForm3 : public QDialog, private ravelin::InternetScanHooks {
+class InternetScanWindow : public QDialog, private ravelin::InternetScanHooks {
     Q_OBJECT
 public:
-    TForm3(QWidget* owner, InternetScanHost host);
-    ~TForm3() override;
+    InternetScanWindow(QWidget* owner, InternetScanHost host);
+    ~InternetScanWindow() override;
 
     // The opening steps, then the modal loop.
     int exec() override;
     // Every road out of the window ends here; while the scan runs it only asks.
     void done(int result) override;
 
-    void Button1Click();      // RunInternetScan
-    void SpeedButton1Click(); // load the link list
+    void runScan();      // the scan button: RunInternetScan
+    void openLinkList(); // the "..." button: load the link list from a file
 
-    // Replaces the rows of urls_list; each row keeps the bytes its request sends.
+    // Replaces the rows of the link list; each row keeps the bytes its request sends.
     void setLinks(const QList<ravelin::Link>& links);
 
     ravelin::InternetScan& scan() { return scan_; }
 
-    QGroupBox* GroupBox1;
-    QLabel* Image1;
-    QLabel* Image3;
-    QRadioButton* url_item;
-    QLineEdit* Edit1;
-    QRadioButton* urls_item;
-    QListWidget* urls_list;
-    QToolButton* SpeedButton1;
-    QPushButton* Button1;
-    QProgressBar* pro;
-    QStatusBar* st5;
+    QGroupBox* modeGroup;
+    QLabel* addressPicture;
+    QLabel* linkListPicture;
+    QRadioButton* addressOption;
+    QLineEdit* addressField;
+    QRadioButton* linkListOption;
+    QListWidget* linkList;
+    QToolButton* openLinkListButton;
+    QPushButton* scanButton;
+    QProgressBar* progress;
+    QStatusBar* statusBar;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormClose();
+    void rememberValues();
 
     // InternetScanHooks
     bool singleAddressMode() override;

@@ -1,4 +1,4 @@
-#include "gui/about/Unit2.h"
+#include "gui/about/AboutWindow.h"
 
 #include "gui/common/ErrorReport.h"
 #include "gui/common/ProductLinks.h"
@@ -32,7 +32,8 @@ void paintBlue(QWidget* widget) {
     widget->setPalette(palette);
 }
 
-QLabel* contactLabel(QLabel* label) {
+QLabel* contactLabel(QLabel* label, const char* objectName) {
+    label->setObjectName(objectName);
     label->setAutoFillBackground(false);
     paintBlue(label);
     return label;
@@ -90,7 +91,7 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
         onClick_();
 }
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("О программе"));
     // Fixed border, title and close box only: no minimise, maximise or help button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -101,58 +102,55 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     formFont.setPointSize(8);
     setFont(formFont);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(8, 8, 33, 33);
-    Image1->setAlignment(Qt::AlignCenter);
+    namespace name = objectNames::aboutWindow;
+    programPicture = new QLabel(this);
+    programPicture->setObjectName(name::programPicture);
+    programPicture->setGeometry(8, 8, 33, 33);
+    programPicture->setAlignment(Qt::AlignCenter);
 
-    Label3 = new QLabel(QStringLiteral("Программа - Ravelin"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(faceOrDefault(QStringLiteral("Tahoma"), 17, true));
-    Label3->move(56, 14);
-    Label3->adjustSize();
+    productLabel = new QLabel(QStringLiteral("Программа - Ravelin"), this);
+    productLabel->setObjectName(name::productLabel);
+    productLabel->setFont(faceOrDefault(QStringLiteral("Tahoma"), 17, true));
+    productLabel->move(56, 14);
+    productLabel->adjustSize();
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Контактная информация"), this);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setGeometry(8, 56, 285, 121);
-    paintBlue(GroupBox2);
+    contactGroup = new QGroupBox(QStringLiteral("Контактная информация"), this);
+    contactGroup->setObjectName(name::contactGroup);
+    contactGroup->setGeometry(8, 56, 285, 121);
+    paintBlue(contactGroup);
 
     const QString site = QString::fromUtf8(ravelin::product::kSite);
     const QString email = QString::fromUtf8(ravelin::product::kSupportEmail);
     const QString icq = QString::fromUtf8(ravelin::product::kSupportIcq);
 
-    Label7 = contactLabel(new QLabel(QStringLiteral("Home Page  - "), GroupBox2));
-    Label8 = contactLabel(new QLabel(QStringLiteral("EmailSupport -"), GroupBox2));
-    Label10 = contactLabel(new QLabel(QStringLiteral("ICQ Support - "), GroupBox2));
-    Label6 = new TClickLabel(site, GroupBox2);
-    contactLabel(Label6);
-    Label9 = new TClickLabel(email, GroupBox2);
-    contactLabel(Label9);
-    Label11 = contactLabel(new QLabel(icq, GroupBox2));
-    layOutContacts(GroupBox2, {{{Label7, Label6}, {Label8, Label9}, {Label10, Label11}}});
+    siteCaption = contactLabel(new QLabel(QStringLiteral("Home Page  - "), contactGroup), name::siteCaption);
+    supportCaption =
+        contactLabel(new QLabel(QStringLiteral("EmailSupport -"), contactGroup), name::supportCaption);
+    icqCaption = contactLabel(new QLabel(QStringLiteral("ICQ Support - "), contactGroup), name::icqCaption);
+    siteLink = new TClickLabel(site, contactGroup);
+    contactLabel(siteLink, name::siteLink);
+    supportLink = new TClickLabel(email, contactGroup);
+    contactLabel(supportLink, name::supportLink);
+    icqNumber = contactLabel(new QLabel(icq, contactGroup), name::icqNumber);
+    layOutContacts(contactGroup,
+                   {{{siteCaption, siteLink}, {supportCaption, supportLink}, {icqCaption, icqNumber}}});
 
-    Label6->setOnClick([this] { Label6Click(); });
-    Label9->setOnClick([this] { Label9Click(); });
-
-    const std::pair<QLabel*, const char*> names[] = {{Label7, "Label7"},   {Label6, "Label6"},
-                                                     {Label8, "Label8"},   {Label9, "Label9"},
-                                                     {Label10, "Label10"}, {Label11, "Label11"}};
-    for (const auto& [label, name] : names)
-        label->setObjectName(QLatin1String(name));
+    siteLink->setOnClick([this] { openSite(); });
+    supportLink->setOnClick([this] { contactUs(); });
 }
 
 // The program's icon is set once the windows exist, so it is taken when the window opens.
-void TForm2::showEvent(QShowEvent* event) {
-    Image1->setPixmap(windowIcon().pixmap(32, 32));
+void AboutWindow::showEvent(QShowEvent* event) {
+    programPicture->setPixmap(windowIcon().pixmap(32, 32));
     QDialog::showEvent(event);
 }
 
-// The same as the Help menu's Site and Write to support; shell failures (no browser,
+// The same as the Help menu's Site and Contact us; shell failures (no browser,
 // no mail program) are not reported.
-void TForm2::Label6Click() {
+void AboutWindow::openSite() {
     ravelin::runSilently([] { ravelin::openProductSite(); });
 }
 
-void TForm2::Label9Click() {
+void AboutWindow::contactUs() {
     ravelin::runSilently([] { ravelin::writeToSupport(); });
 }
