@@ -7,8 +7,7 @@
 #include "documents/FormatReader.h"
 
 #ifdef RAVELIN_HAVE_POPPLER
-// poppler's Error.h (setErrorCallback) comes with its other headers: <Error.h> would be
-// extraction/Error.h.
+// poppler's Error.h (setErrorCallback) comes with its other headers.
 #include <Annot.h>
 #include <Catalog.h>
 #include <Gfx.h>

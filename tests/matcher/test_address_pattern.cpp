@@ -18,7 +18,7 @@ struct Case {
 
 } // namespace
 
-TEST(AddressMatcher, LeftmostFirstCases) {
+TEST(AddressPattern, LeftmostFirstCases) {
     const std::vector<Case> cases = {
         {"", {}},
         {"no at sign here", {}},
@@ -63,7 +63,7 @@ TEST(AddressMatcher, LeftmostFirstCases) {
     EXPECT_TRUE(spans.empty());
 }
 
-TEST(AddressMatcher, NonAsciiBreaksTheLocalPart) {
+TEST(AddressPattern, NonAsciiBreaksTheLocalPart) {
     EXPECT_TRUE(ExtractAddressStrings(QStringLiteral("Иван@site.qq")).isEmpty());
     EXPECT_TRUE(ExtractAddressStrings(QStringLiteral("abcИван@site.qq")).isEmpty());
     EXPECT_TRUE(ExtractAddresses(std::string_view("abc\xc8\xe2\xe0\xed@site.qq")).empty());
@@ -78,7 +78,7 @@ TEST(AddressMatcher, NonAsciiBreaksTheLocalPart) {
 // Adversarial input: a long stretch that keeps the scanner busy but holds no address,
 // or holds one at its very end; correct results, and a block reader that keeps only
 // the unfinished tail.
-TEST(AddressMatcher, LongStretchesOfAddressCharacters) {
+TEST(AddressPattern, LongStretchesOfAddressCharacters) {
     const std::string pairs = [] {
         std::string s;
         for (int i = 0; i < 500'000; ++i)

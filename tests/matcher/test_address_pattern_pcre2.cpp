@@ -26,7 +26,7 @@ std::u16string toU16(const QString& s) {
 
 // Random strings over an alphabet dense in the pattern's boundaries, 8-bit and UTF-16,
 // must give PCRE2's matches position by position, and so must a reading in blocks.
-TEST(AddressMatcher, AgreesWithPcre2OnRandomStrings) {
+TEST(AddressPattern, AgreesWithPcre2OnRandomStrings) {
     // Each symbol in both widths: the Cyrillic letter is two bytes of UTF-8 but one
     // UTF-16 unit whose low byte is "A"; U+0140 has "@" as its low byte.
     const std::vector<std::string> narrow = {"a", "Z", "0",  "_",  "-",        ".",   "@",
@@ -63,7 +63,7 @@ TEST(AddressMatcher, AgreesWithPcre2OnRandomStrings) {
 }
 
 // A few MB of real text from the machine, as bytes and as UTF-16.
-TEST(AddressMatcher, AgreesWithPcre2OnTextFromTheMachine) {
+TEST(AddressPattern, AgreesWithPcre2OnTextFromTheMachine) {
     std::string corpus;
     QStringList paths;
     for (const QString& name : QDir(QStringLiteral("/usr/share/common-licenses")).entryList(QDir::Files))

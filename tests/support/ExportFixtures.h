@@ -9,7 +9,7 @@
 
 namespace ravelin::test {
 
-// A golden file of tests/export/fixtures. The pages there name the default site; a build
+// A golden file of tests/gui/export/fixtures. The pages there name the default site; a build
 // configured with another one writes its own.
 inline QByteArray golden(const QString& name) {
     QByteArray bytes = readAll(testsPath(QStringLiteral("gui/export/fixtures/") + name));
