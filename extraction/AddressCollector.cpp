@@ -1,5 +1,6 @@
 #include "AddressCollector.h"
 
+#include "AddressCase.h"
 #include "AddressMatcher.h"
 #include "Error.h"
 
@@ -18,9 +19,9 @@ namespace {
 const QString kCaption = QStringLiteral("Ravelin");
 const QString kCounterPrefix = QStringLiteral("Найдено адресов: ");
 
-// Addresses hold ASCII only, so folding A-Z is the whole of "ignoring letter case".
+// Letter case is ignored as the command line's -u ignores it.
 constexpr char16_t foldAscii(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+    return FoldAddressCase(c);
 }
 
 inline void prefetch(const void* p) {
