@@ -317,7 +317,7 @@ TEST(Progress, OnlyOnATerminal) {
 
 // Keys of every length, the lengths whose stored size takes one more byte and one longer
 // than a block of the store among them, over many tables and their growth: each is new
-// once, and a repeat ever after.
+// once, and a repeat ever after, in any letter case.
 TEST(AddressSet, KeepsEachKeyOnce) {
     ravelin::cli::AddressSet set;
     std::vector<std::string> keys;
@@ -331,6 +331,9 @@ TEST(AddressSet, KeepsEachKeyOnce) {
     for (const std::string& k : keys)
         ASSERT_FALSE(set.insert(k)) << k.size();
     EXPECT_TRUE(set.insert("u1@example.or"));
+    // Letter case does not make an address new.
+    EXPECT_FALSE(set.insert("U1@EXAMPLE.org"));
+    EXPECT_FALSE(set.insert(std::string(127, 'X') + "@Long.Example"));
     EXPECT_EQ(set.size(), keys.size() + 1);
 }
 
