@@ -2,6 +2,8 @@
 
 #include "ConsoleText.h"
 
+#include <stdexcept>
+
 namespace ravelin::cli {
 
 Report::Report(const Options& options, Output& out, std::FILE* messages)
@@ -54,7 +56,7 @@ void Report::address(std::string_view address, std::string_view document, std::u
                      std::uint64_t line) {
     if (documentCount_ >= options_.maxCount)
         return;
-    if (options_.unique && !seen_.insert(address))
+    if (options_.unique && !firstTime(address))
         return;
     ++count_;
     if (++documentCount_ == 1 && options_.filesWithMatches && !options_.quiet)
@@ -79,6 +81,15 @@ void Report::endDocument() {
     line_.clear();
     format_->documentCount(line_, document_, documentCount_);
     out_.write(line_);
+}
+
+// Whether -u reports `address`: it was not reported before, in any letter case.
+bool Report::firstTime(std::string_view address) {
+    try {
+        return seen_.insert(address);
+    } catch (const FoldedAddressSet::Full&) {
+        throw std::length_error("too many different addresses to keep for -u");
+    }
 }
 
 // A document's name on a line of its own (-l, --files-without-match).

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AddressSet.h"
 #include "CliOptions.h"
+#include "FoldedAddressSet.h"
 #include "Formatter.h"
 #include "Output.h"
 #include "UnitResult.h"
@@ -49,6 +49,7 @@ public:
 private:
     void endDocument();
     void writeName(std::string_view name);
+    bool firstTime(std::string_view address);
     void address(std::string_view address, std::string_view document, std::uint64_t offset,
                  std::uint64_t line);
 
@@ -56,7 +57,7 @@ private:
     Output& out_;
     std::FILE* messages_;
     std::unique_ptr<Formatter> format_;
-    AddressSet seen_;
+    FoldedAddressSet seen_; // with -u
     std::string line_;
     std::uint64_t count_ = 0;
     // The document being reported, which a next piece of work may go on with.
