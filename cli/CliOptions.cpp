@@ -182,8 +182,10 @@ using Apply = int (*)(Options&, const Value&);
 // Every option: its long name (without "--"), its letter (0: none), whether it takes a
 // value, and what it does. A long name is taken whole, never shortened; a value comes
 // after "=" or in the next argument, a letter's also in the rest of its argument ("-j4").
-// Letters without a value may be bundled ("-uc").
-struct Spec {
+// Letters without a value may be bundled ("-uc"). getopt_long would also take a long name
+// cut short ("--uniq") and word its own messages, which the tool has never done: hence a
+// table of its own.
+struct Option {
     std::string_view name;
     char letter;
     bool value;
@@ -206,7 +208,7 @@ template <typename T> bool sizeAtMost(const Value& v, std::uint64_t max, T& out)
 
 constexpr std::uint64_t kAny = ~std::uint64_t{0};
 
-constexpr Spec kOptions[] = {
+constexpr Option kOptions[] = {
     {"help", 0, false, [](Options&, const Value&) { return printUsage(); }},
     {"version", 0, false, [](Options&, const Value&) { return printVersion(); }},
     {"files-with-matches", 'l', false, set<&Options::filesWithMatches>},
@@ -307,18 +309,18 @@ constexpr Spec kOptions[] = {
 };
 
 // The option a long argument ("--name" or "--name=value") names, or null.
-const Spec* longOption(std::string_view word) {
+const Option* longOption(std::string_view word) {
     const std::string_view name = word.substr(2, word.find('=') - 2);
-    for (const Spec& spec : kOptions)
-        if (spec.name == name && (spec.value || name.size() + 2 == word.size()))
-            return &spec;
+    for (const Option& option : kOptions)
+        if (option.name == name && (option.value || name.size() + 2 == word.size()))
+            return &option;
     return nullptr;
 }
 
-const Spec* letterOption(char c) {
-    for (const Spec& spec : kOptions)
-        if (spec.letter != 0 && spec.letter == c)
-            return &spec;
+const Option* letterOption(char c) {
+    for (const Option& option : kOptions)
+        if (option.letter != 0 && option.letter == c)
+            return &option;
     return nullptr;
 }
 
@@ -337,36 +339,36 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
             continue;
         }
         if (a.starts_with("--")) {
-            const Spec* spec = longOption(a);
-            if (!spec)
+            const Option* option = longOption(a);
+            if (!option)
                 return bad("unknown option", a);
             Value v{{}, false, a};
-            if (spec->value) {
+            if (option->value) {
                 const std::size_t equals = a.find('=');
                 if (equals != std::string_view::npos)
                     v.text = a.substr(equals + 1), v.given = true;
                 else if (i + 1 < argc)
                     v.text = argv[++i], v.given = true;
             }
-            if (const int status = spec->apply(o, v); status >= 0)
+            if (const int status = option->apply(o, v); status >= 0)
                 return status;
             continue;
         }
         for (std::size_t k = 1; k < a.size(); ++k) {
-            const Spec* spec = letterOption(a[k]);
-            if (!spec)
+            const Option* option = letterOption(a[k]);
+            if (!option)
                 return bad("unknown option", a.substr(k, 1));
             Value v{{}, false, a};
-            if (spec->value) {
+            if (option->value) {
                 // The value is the rest of the argument, or the next one.
                 v.text = a.substr(k + 1);
                 v.given = !v.text.empty();
                 if (!v.given && i + 1 < argc)
                     v.text = argv[++i], v.given = true;
             }
-            if (const int status = spec->apply(o, v); status >= 0)
+            if (const int status = option->apply(o, v); status >= 0)
                 return status;
-            if (spec->value)
+            if (option->value)
                 break;
         }
     }

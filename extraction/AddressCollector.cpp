@@ -4,14 +4,8 @@
 #include "Error.h"
 #include "FoldedAddressSet.h"
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
-#include <limits>
-#include <memory>
-#include <utility>
 #include <vector>
 
 namespace ravelin {
