@@ -1,0 +1,14 @@
+#pragma once
+
+// Letter case in an address. The matcher only finds ASCII addresses, so ignoring case is
+// folding A-Z to a-z and nothing else: the user's locale has no say. FoldedAddressSet, the
+// set of addresses seen that the desktop list (UTF-16) and the command line's -u (UTF-8
+// bytes) both keep, folds by this one rule.
+
+namespace ravelin {
+
+template <typename Char> constexpr Char FoldAddressCase(Char c) {
+    return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+}
+
+} // namespace ravelin
