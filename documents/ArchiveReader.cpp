@@ -1,4 +1,5 @@
 // Compressed files and archives through libarchive.
+#include "base/Ascii.h"
 #include "documents/EncodedText.h"
 #include "documents/FormatReader.h"
 #include "documents/OfficeXml.h"
@@ -9,7 +10,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -457,11 +457,7 @@ std::string_view headerField(std::string_view header, std::string_view field) {
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon != field.size())
             continue;
-        bool same = true;
-        for (std::size_t i = 0; i < colon && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(line[i])) ==
-                   std::tolower(static_cast<unsigned char>(field[i]));
-        if (!same)
+        if (!EqualNoCase(line.substr(0, colon), field))
             continue;
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))

@@ -1,7 +1,7 @@
 // What a document is, by its signature, and the rows of the format table.
 #include "documents/FormatTable.h"
 
-#include "base/AsciiCase.h"
+#include "base/Ascii.h"
 #include "documents/EncodedText.h"
 #include "documents/EscapedText.h"
 

@@ -1,5 +1,7 @@
 #include "documents/RtfReader.h"
 
+#include "base/Ascii.h"
+
 #include "documents/TextDecoding.h"
 
 #include <algorithm>
@@ -228,16 +230,6 @@ bool isLeadByte(int cp, unsigned char b) {
     return b >= 0x81 && b <= 0xFE;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -374,8 +366,8 @@ private:
 
     void controlSymbol(char c) {
         if (c == '\'') {
-            int hi = p_ < end_ ? hexValue(*p_) : -1;
-            int lo = p_ + 1 < end_ ? hexValue(*(p_ + 1)) : -1;
+            int hi = p_ < end_ ? HexDigitValue(*p_) : -1;
+            int lo = p_ + 1 < end_ ? HexDigitValue(*(p_ + 1)) : -1;
             if (hi < 0 || lo < 0) {
                 // A broken escape: take what is a hex digit, show nothing.
                 if (hi >= 0)

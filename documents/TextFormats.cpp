@@ -4,7 +4,7 @@
 // as the zipped ones are read). None needs a library.
 #include "documents/EscapedText.h"
 
-#include "base/AsciiCase.h"
+#include "base/Ascii.h"
 #include "documents/FormatReader.h"
 #include "documents/OfficeXml.h"
 

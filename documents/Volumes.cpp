@@ -1,6 +1,6 @@
 #include "documents/Volumes.h"
 
-#include "base/AsciiCase.h"
+#include "base/Ascii.h"
 #include "documents/FileAccess.h"
 
 #include <cerrno>

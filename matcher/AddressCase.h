@@ -5,10 +5,12 @@
 // set of addresses seen that the desktop list (UTF-16) and the command line's -u (UTF-8
 // bytes) both keep, folds by this one rule.
 
+#include "base/Ascii.h"
+
 namespace ravelin {
 
 template <typename Char> constexpr Char FoldAddressCase(Char c) {
-    return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+    return AsciiLower(c);
 }
 
 } // namespace ravelin
