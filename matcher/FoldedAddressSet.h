@@ -148,8 +148,10 @@ template <typename Char> inline std::uint64_t FoldedAddressSet::hashOf(std::basi
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8)
         h = Mixed(h ^ FoldedWord(Word(address.data() + i, 8)));
+    // What is left is under eight characters; saying so keeps GCC from warning of reads
+    // past a short literal's end that the loop above never makes.
     if (i < n)
-        h = Mixed(h ^ FoldedWord(Word(address.data() + i, n - i)));
+        h = Mixed(h ^ FoldedWord(Word(address.data() + i, (n - i) & 7)));
     h ^= h >> 32;
     return h * kMix;
 }

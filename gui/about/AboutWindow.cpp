@@ -71,18 +71,18 @@ void layOutContacts(QGroupBox* group, const std::array<std::pair<QLabel*, QLabel
 
 } // namespace
 
-void TClickLabel::setOnClick(std::function<void()> onClick) {
+void ClickLabel::setOnClick(std::function<void()> onClick) {
     onClick_ = std::move(onClick);
     setCursor(onClick_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void TClickLabel::mousePressEvent(QMouseEvent* event) {
+void ClickLabel::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);
 }
 
 // A click is a press and a release of the left button over the label, as with a button.
-void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     const bool click =
         pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
@@ -127,9 +127,9 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     supportCaption =
         contactLabel(new QLabel(QStringLiteral("EmailSupport -"), contactGroup), name::supportCaption);
     icqCaption = contactLabel(new QLabel(QStringLiteral("ICQ Support - "), contactGroup), name::icqCaption);
-    siteLink = new TClickLabel(site, contactGroup);
+    siteLink = new ClickLabel(site, contactGroup);
     contactLabel(siteLink, name::siteLink);
-    supportLink = new TClickLabel(email, contactGroup);
+    supportLink = new ClickLabel(email, contactGroup);
     contactLabel(supportLink, name::supportLink);
     icqNumber = contactLabel(new QLabel(icq, contactGroup), name::icqNumber);
     layOutContacts(contactGroup,

@@ -8,7 +8,7 @@
 class QGroupBox;
 
 // A label that acts on a left click, the way a link does.
-class TClickLabel : public QLabel {
+class ClickLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
@@ -47,9 +47,9 @@ public:
     QLabel* productLabel;
     QGroupBox* contactGroup;
     QLabel* siteCaption;
-    TClickLabel* siteLink;
+    ClickLabel* siteLink;
     QLabel* supportCaption;
-    TClickLabel* supportLink;
+    ClickLabel* supportLink;
     QLabel* icqCaption;
     QLabel* icqNumber;
 

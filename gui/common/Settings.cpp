@@ -40,9 +40,9 @@ RememberedValues LoadSettings(const QString& path, const RememberedValues& defau
         return defaults;
     const IniFile ini(file.readAll());
     return {
-        ini.value(kSection, QStringLiteral("Adres"), defaults.pat, kSettingsValueLimit),
-        ini.value(kSection, QStringLiteral("Site"), defaults.all, kSettingsValueLimit),
-        ini.value(kSection, QStringLiteral("Check"), defaults.number3, kSettingsValueLimit),
+        ini.value(kSection, QStringLiteral("Adres"), defaults.scanAddress, kSettingsValueLimit),
+        ini.value(kSection, QStringLiteral("Site"), defaults.site, kSettingsValueLimit),
+        ini.value(kSection, QStringLiteral("Check"), defaults.scanMode, kSettingsValueLimit),
     };
 }
 
@@ -61,9 +61,9 @@ void SaveSettings(const QString& path, const RememberedValues& values) {
             unableToWrite(path);
         ini = IniFile(existing.readAll());
     }
-    ini.setValue(kSection, QStringLiteral("Adres"), values.pat);
-    ini.setValue(kSection, QStringLiteral("Site"), values.all);
-    ini.setValue(kSection, QStringLiteral("Check"), values.number3);
+    ini.setValue(kSection, QStringLiteral("Adres"), values.scanAddress);
+    ini.setValue(kSection, QStringLiteral("Site"), values.site);
+    ini.setValue(kSection, QStringLiteral("Check"), values.scanMode);
 
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))

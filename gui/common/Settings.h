@@ -5,11 +5,11 @@
 namespace ravelin {
 
 // The values the program keeps between runs (section "Options" of "settings.ini").
-// Held at run time by the main window; the names are those of the fields that carried them.
+// Held at run time by the main window.
 struct RememberedValues {
-    QString pat;     // "Adres": the last internet-scan address
-    QString all;     // "Site": carried through unchanged
-    QString number3; // "Check": the last internet-scan mode, "1" or "3"
+    QString scanAddress; // "Adres": the last internet-scan address
+    QString site;        // "Site": carried through unchanged
+    QString scanMode;    // "Check": the last internet-scan mode, "1" or "3"
 };
 
 // A value read back is cut to this many bytes, as the profile functions' buffer did.

@@ -99,16 +99,16 @@ InternetScanWindow::~InternetScanWindow() = default;
 
 int InternetScanWindow::exec() {
     const RememberedValues& remembered = host_.remembered;
-    addressField->setText(remembered.pat.isEmpty()
+    addressField->setText(remembered.scanAddress.isEmpty()
                               ? QString::fromUtf8(product::kSite) + QStringLiteral("/about.php")
-                              : remembered.pat);
+                              : remembered.scanAddress);
     // A long address shows its start, where the scheme and the site are.
     addressField->setCursorPosition(0);
     if (linkList->count() > 0)
         linkList->setCurrentRow(0);
-    if (remembered.number3 == QLatin1String("1"))
+    if (remembered.scanMode == QLatin1String("1"))
         addressOption->setChecked(true);
-    else if (remembered.number3 == QLatin1String("3"))
+    else if (remembered.scanMode == QLatin1String("3"))
         linkListOption->setChecked(true);
     scanButton->setEnabled(true);
     closeRequested_ = false;
@@ -138,11 +138,11 @@ void InternetScanWindow::done(int result) {
 
 void InternetScanWindow::rememberValues() {
     RememberedValues& remembered = host_.remembered;
-    remembered.pat = addressField->text();
+    remembered.scanAddress = addressField->text();
     if (addressOption->isChecked())
-        remembered.number3 = QStringLiteral("1");
+        remembered.scanMode = QStringLiteral("1");
     else if (linkListOption->isChecked())
-        remembered.number3 = QStringLiteral("3");
+        remembered.scanMode = QStringLiteral("3");
 }
 
 void InternetScanWindow::runScan() {

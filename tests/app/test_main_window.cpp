@@ -588,10 +588,10 @@ protected:
 
 TEST_F(MainWindowSettings, FirstStartWithoutAFileThenCloseCreatesIt) {
     MainWindow& window = shown();
-    EXPECT_TRUE(window.remembered().pat.isEmpty() && window.remembered().all.isEmpty() &&
-                window.remembered().number3.isEmpty());
-    window.remembered().pat = QStringLiteral("http://last.example");
-    window.remembered().number3 = QStringLiteral("1");
+    EXPECT_TRUE(window.remembered().scanAddress.isEmpty() && window.remembered().site.isEmpty() &&
+                window.remembered().scanMode.isEmpty());
+    window.remembered().scanAddress = QStringLiteral("http://last.example");
+    window.remembered().scanMode = QStringLiteral("1");
     window.close();
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_EQ(readAll(settings()),
@@ -602,9 +602,9 @@ TEST_F(MainWindowSettings, FirstStartWithoutAFileThenCloseCreatesIt) {
 TEST_F(MainWindowSettings, ExitKeepsTheFileAndTheCloseBoxWritesIt) {
     ASSERT_TRUE(writeAll(settings(), "[Options]\nAdres=http://a.example\nCheck=1\n"));
     MainWindow& window = shown();
-    EXPECT_EQ(window.remembered().number3, QStringLiteral("1"));
-    EXPECT_EQ(window.remembered().pat, QStringLiteral("http://a.example"));
-    window.remembered().number3 = QStringLiteral("3");
+    EXPECT_EQ(window.remembered().scanMode, QStringLiteral("1"));
+    EXPECT_EQ(window.remembered().scanAddress, QStringLiteral("http://a.example"));
+    window.remembered().scanMode = QStringLiteral("3");
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_EQ(readAll(settings()), QByteArray("[Options]\nAdres=http://a.example\nCheck=1\n"));
@@ -621,14 +621,14 @@ TEST_F(MainWindowSettings, AReadOnlyProgramFolderKeepsTheFileInTheUserFolder) {
     const QString own = userFolder() + QStringLiteral("/settings.ini");
     MainWindow& window = make({QStringLiteral("/proc"), userFolder()});
     EXPECT_EQ(window.settingsPath(), own);
-    window.remembered().pat = QStringLiteral("http://b.example");
+    window.remembered().scanAddress = QStringLiteral("http://b.example");
     window.close();
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_TRUE(readAll(own).contains("Adres=http://b.example"));
 
     // The next start reads it back.
     MainWindow& again = make({QStringLiteral("/proc"), userFolder()});
-    EXPECT_EQ(again.remembered().pat, QStringLiteral("http://b.example"));
+    EXPECT_EQ(again.remembered().scanAddress, QStringLiteral("http://b.example"));
 }
 
 TEST_F(MainWindowSettings, AReadOnlyFileBesideTheProgramIsReadAndLeftAsItIs) {
@@ -641,9 +641,9 @@ TEST_F(MainWindowSettings, AReadOnlyFileBesideTheProgramIsReadAndLeftAsItIs) {
 
     MainWindow& window = shown();
     EXPECT_EQ(window.settingsPath(), settings());
-    EXPECT_EQ(window.remembered().pat, QStringLiteral("http://fixed.example"));
-    EXPECT_EQ(window.remembered().number3, QStringLiteral("3"));
-    window.remembered().number3 = QStringLiteral("1");
+    EXPECT_EQ(window.remembered().scanAddress, QStringLiteral("http://fixed.example"));
+    EXPECT_EQ(window.remembered().scanMode, QStringLiteral("3"));
+    window.remembered().scanMode = QStringLiteral("1");
     window.close();
     EXPECT_EQ(exits, std::vector<int>{0});
     EXPECT_TRUE(MessageBox::shown().empty());

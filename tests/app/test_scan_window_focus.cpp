@@ -95,7 +95,7 @@ TEST_F(ScanWindowFocus, InternetScanStartsOnWhatTheModeUses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected->metaObject()->className());
-        mainWindow.remembered().number3 = QLatin1String(c.mode);
+        mainWindow.remembered().scanMode = QLatin1String(c.mode);
         QList<Link> links;
         for (const QString& link : c.links)
             links.append({link, link.toUtf8()});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,8 +23,13 @@ std::u16string Wide(const std::string& s) {
 TEST(FoldedAddressSet, KeepsEachKeyOnce) {
     FoldedAddressSet set;
     std::vector<std::string> keys;
-    for (int i = 0; i < 300000; ++i)
-        keys.push_back("u" + std::to_string(i) + "@example.org");
+    for (int i = 0; i < 300000; ++i) {
+        // Appended in steps: GCC 12 warns of overlapping copies in "u" + ... + "...".
+        std::string key = "u";
+        key += std::to_string(i);
+        key += "@example.org";
+        keys.push_back(std::move(key));
+    }
     for (const std::size_t n :
          {std::size_t{127}, std::size_t{128}, std::size_t{16383}, std::size_t{16384}, std::size_t{5} << 20})
         keys.push_back(std::string(n, 'x') + "@long.example");

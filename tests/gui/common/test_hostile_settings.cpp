@@ -31,9 +31,9 @@ QByteArray randomBytes(qsizetype size, quint32 seed) {
 }
 
 void expectValues(const RememberedValues& got, const RememberedValues& want) {
-    EXPECT_EQ(got.pat, want.pat);
-    EXPECT_EQ(got.all, want.all);
-    EXPECT_EQ(got.number3, want.number3);
+    EXPECT_EQ(got.scanAddress, want.scanAddress);
+    EXPECT_EQ(got.site, want.site);
+    EXPECT_EQ(got.scanMode, want.scanMode);
 }
 
 } // namespace

@@ -120,15 +120,15 @@ protected:
 TEST_F(SettingsFile, MissingFileOrKeysGiveTheDefaults) {
     const RememberedValues defaults{QStringLiteral("a"), QStringLiteral("s"), QStringLiteral("1")};
     const RememberedValues none = LoadSettings(path(), defaults);
-    EXPECT_EQ(none.pat, defaults.pat);
-    EXPECT_EQ(none.all, defaults.all);
-    EXPECT_EQ(none.number3, defaults.number3);
+    EXPECT_EQ(none.scanAddress, defaults.scanAddress);
+    EXPECT_EQ(none.site, defaults.site);
+    EXPECT_EQ(none.scanMode, defaults.scanMode);
 
     ASSERT_TRUE(writeAll(path(), "[Options]\nAdres=http://b.example\n"));
     const RememberedValues some = LoadSettings(path(), {});
-    EXPECT_EQ(some.pat, QStringLiteral("http://b.example"));
-    EXPECT_EQ(some.all, QString());
-    EXPECT_EQ(some.number3, QString());
+    EXPECT_EQ(some.scanAddress, QStringLiteral("http://b.example"));
+    EXPECT_EQ(some.site, QString());
+    EXPECT_EQ(some.scanMode, QString());
 }
 
 TEST(IniFile, ReadsUtf8AndOlderWindows1251Values) {
@@ -145,9 +145,9 @@ TEST_F(SettingsFile, AValueReadBackIsCutTo2047Bytes) {
     ASSERT_TRUE(writeAll(path(), "[Options]\nAdres=" + ascii.toUtf8() + "\nSite=" + cyrillic.toUtf8() +
                                      "\nCheck=" + QByteArray(3000, '\xe0') + "\n"));
     const RememberedValues values = LoadSettings(path(), {});
-    EXPECT_EQ(values.pat, ascii.left(2047));
-    EXPECT_EQ(values.all, cyrillic.left(1023));
-    EXPECT_EQ(values.number3, QString(2047, QChar(0x0430))); // one byte a letter in windows-1251
+    EXPECT_EQ(values.scanAddress, ascii.left(2047));
+    EXPECT_EQ(values.site, cyrillic.left(1023));
+    EXPECT_EQ(values.scanMode, QString(2047, QChar(0x0430))); // one byte a letter in windows-1251
 }
 
 TEST_F(SettingsFile, SavingWritesTheThreeKeysAndKeepsEverythingElse) {
@@ -160,8 +160,8 @@ TEST_F(SettingsFile, SavingWritesTheThreeKeysAndKeepsEverythingElse) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("settings.ini")});
 
     const RememberedValues back = LoadSettings(path(), {});
-    EXPECT_EQ(back.pat, QStringLiteral("http://new.example"));
-    EXPECT_EQ(back.number3, QStringLiteral("3"));
+    EXPECT_EQ(back.scanAddress, QStringLiteral("http://new.example"));
+    EXPECT_EQ(back.scanMode, QStringLiteral("3"));
 }
 
 TEST_F(SettingsFile, FirstSaveCreatesTheFileAndItsFolder) {
@@ -245,7 +245,8 @@ TEST_F(SettingsFile, AnInstalledCopyKeepsItsSettingsInTheUsersFolder) {
     const QByteArray older = "[Options]\r\nAdres=http://older.example\r\nCheck=3\r\n";
     ASSERT_TRUE(writeAll(beside, older));
     EXPECT_EQ(settingsReadPath(program, user), beside);
-    EXPECT_EQ(LoadSettings(settingsReadPath(program, user), {}).pat, QStringLiteral("http://older.example"));
+    EXPECT_EQ(LoadSettings(settingsReadPath(program, user), {}).scanAddress,
+              QStringLiteral("http://older.example"));
 
     const RememberedValues values{QStringLiteral("http://new.example"), {}, QStringLiteral("1")};
     EXPECT_EQ(SaveSettingsBesideProgram(program, user, values), own);

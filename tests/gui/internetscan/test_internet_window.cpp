@@ -123,14 +123,14 @@ TEST_F(InternetWindow, OpensWithTheRememberedValuesAndWritesThemBackOnEveryClose
         EXPECT_TRUE(internetScan.scanButton->isEnabled());
     });
     ASSERT_TRUE(opened);
-    EXPECT_EQ(mainWindow.remembered().pat, "http://ravelin.example/about.php");
-    EXPECT_EQ(mainWindow.remembered().number3, "1");
+    EXPECT_EQ(mainWindow.remembered().scanAddress, "http://ravelin.example/about.php");
+    EXPECT_EQ(mainWindow.remembered().scanMode, "1");
 
     const std::function<void()> roads[] = {[&] { internetScan.close(); }, [&] { internetScan.reject(); },
                                            [&] { internetScan.done(QDialog::Accepted); }};
     int n = 0;
     for (const auto& road : roads) {
-        mainWindow.remembered().number3 = "3";
+        mainWindow.remembered().scanMode = "3";
         setLinks({"http://a.qq/", "http://b.qq/"});
         internetScan.scanButton->setEnabled(false);
         const QString address = QStringLiteral("http://site%1.qq/").arg(++n);
@@ -142,8 +142,8 @@ TEST_F(InternetWindow, OpensWithTheRememberedValuesAndWritesThemBackOnEveryClose
             internetScan.addressOption->setChecked(true);
             road();
         }));
-        EXPECT_EQ(mainWindow.remembered().pat, address);
-        EXPECT_EQ(mainWindow.remembered().number3, "1");
+        EXPECT_EQ(mainWindow.remembered().scanAddress, address);
+        EXPECT_EQ(mainWindow.remembered().scanMode, "1");
     }
 }
 
@@ -436,7 +436,7 @@ TEST(InternetWindowSettings, ModeSurvivesARestartOnlyThroughTheCloseBox) {
 // A remembered address longer than the field opens at its start, where the scheme and
 // the site are; the two modes' pictures are alike in size.
 TEST_F(InternetWindow, ALongAddressOpensAtItsStartBesidePicturesOfOneSize) {
-    mainWindow.remembered().pat = QStringLiteral("http://ravelin.example/") + QString(200, u'a');
+    mainWindow.remembered().scanAddress = QStringLiteral("http://ravelin.example/") + QString(200, u'a');
     bool opened = false;
     whileOpen([&] {
         opened = true;
