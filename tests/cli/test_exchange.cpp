@@ -50,8 +50,10 @@ public:
         if (name.starts_with("parts") && !unit.split)
             split.split(3, 3);
         r.addresses = name;
-        if (unit.split)
-            r.addresses += "/" + std::to_string(unit.part);
+        if (unit.split) {
+            r.addresses += '/';
+            r.addresses += std::to_string(unit.part);
+        }
     }
 
     FolderListing list(const PendingFolder& folder) override {
@@ -117,7 +119,7 @@ std::vector<std::string> Names(const char* prefix, int n) {
 std::vector<std::string> Begun(const std::vector<std::string>& names) {
     std::vector<std::string> out;
     for (const std::string& n : names)
-        out.push_back("+" + n);
+        out.push_back('+' + n);
     return out;
 }
 
