@@ -259,6 +259,7 @@ TEST(RavelinExtractOptions, ReadTheCommandLineAsBefore) {
         const std::string args = c.args.join(' ').toStdString();
         EXPECT_EQ(r.exitCode, c.status) << args;
         EXPECT_EQ(r.out, c.out) << args;
-        EXPECT_EQ(r.err, c.err) << args;
+        // A Windows console program ends its messages' lines in CR LF.
+        EXPECT_EQ(QByteArray(r.err).replace("\r\n", "\n"), c.err) << args;
     }
 }
