@@ -1,9 +1,9 @@
-#include "MemoryHints.h"
-#include "Startup.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "base/MemoryHints.h"
+#include "gui/about/AboutWindow.h"
+#include "gui/folderscan/FolderScanWindow.h"
+#include "gui/internetscan/InternetScanWindow.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -14,18 +14,21 @@ int main(int argc, char** argv) {
     ravelin::setUpApplication(QCoreApplication::applicationDirPath());
 
     // Created in this order and kept until the end.
-    TForm1 form1;
-    TForm2 form2(&form1);
-    TForm3 form3(&form1, {form1.mainText(), form1.remembered(), [&form1] { form1.SpeedButton4Click(); }});
-    TForm5 form5(&form1, form1.mainText(), form1.collector());
-    form1.setWindows(&form2, &form3, &form5);
+    MainWindow mainWindow;
+    AboutWindow about(&mainWindow);
+    InternetScanWindow internetScan(&mainWindow,
+                                    {mainWindow.mainText(), mainWindow.remembered(),
+                                     [&mainWindow] { mainWindow.runFromToolbar(&MainWindow::startScan); }});
+    FolderScanWindow folderScan(&mainWindow, mainWindow.mainText(), mainWindow.collector());
+    mainWindow.setWindows(&about, &internetScan, &folderScan);
 
-    form1.show();
+    mainWindow.show();
     // The desktop's "Open with" hands documents over as arguments; they arrive the way
     // dropped files do, once the window is up.
     const QStringList documents = QApplication::arguments().mid(1);
     if (!documents.isEmpty())
         QMetaObject::invokeMethod(
-            &form1, [&form1, documents] { form1.FormDropFiles(documents); }, Qt::QueuedConnection);
+            &mainWindow, [&mainWindow, documents] { mainWindow.loadDocuments(documents); },
+            Qt::QueuedConnection);
     return app.exec();
 }

@@ -15,7 +15,7 @@ set(RAVELIN_COPYRIGHT "© 2026 Разработчики Ravelin. Лицензи�
 if(TARGET ravelin)
   include(${PROJECT_SOURCE_DIR}/cmake/RenderIcons.cmake)
   find_program(RAVELIN_ICOTOOL icotool REQUIRED)
-  ravelin_render_svg(${CMAKE_CURRENT_SOURCE_DIR}/icons/ravelin.svg ${win_dir}/icon ico_pngs SIZES 16 24 32 48 64 256)
+  ravelin_render_svg(${PROJECT_SOURCE_DIR}/gui/common/icons/ravelin.svg ${win_dir}/icon ico_pngs SIZES 16 24 32 48 64 256)
   add_custom_command(OUTPUT ${win_dir}/ravelin.ico
     COMMAND ${RAVELIN_ICOTOOL} -c -o ${win_dir}/ravelin.ico ${ico_pngs}
     DEPENDS ${ico_pngs}

@@ -1,11 +1,11 @@
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include <ravelin/Product.h>
 
-#include "ConsoleText.h"
-#include "DocumentReader.h"
-#include "FormatTable.h"
-#include "Report.h"
+#include "cli/ConsoleText.h"
+#include "cli/Output.h"
+#include "documents/DocumentReader.h"
+#include "documents/FormatTable.h"
 
 #include <cerrno>
 #include <charconv>
@@ -160,6 +160,170 @@ int bad(const char* what, std::string_view value) {
     return 2;
 }
 
+int printVersion() {
+    std::printf("%s (%s) %s\n"
+                "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                "This is free software: you are free to change and redistribute it.\n"
+                "There is NO WARRANTY, to the extent permitted by law.\n",
+                kName, ravelin::product::kName, ravelin::product::kVersion);
+    return finishedOutput();
+}
+
+// An option's value as the command line gave it.
+struct Value {
+    std::string_view text; // empty when there was none
+    bool given = false;    // after "=", or in the next argument
+    std::string_view word; // the whole argument that named the option, for messages
+};
+
+// What an option does: -1 to go on, or the exit status when the run ends here.
+using Apply = int (*)(Options&, const Value&);
+
+// Every option: its long name (without "--"), its letter (0: none), whether it takes a
+// value, and what it does. A long name is taken whole, never shortened; a value comes
+// after "=" or in the next argument, a letter's also in the rest of its argument ("-j4").
+// Letters without a value may be bundled ("-uc"). getopt_long would also take a long name
+// cut short ("--uniq") and word its own messages, which the tool has never done: hence a
+// table of its own.
+struct Option {
+    std::string_view name;
+    char letter;
+    bool value;
+    Apply apply;
+};
+
+template <bool Options::*Flag> int set(Options& o, const Value&) {
+    o.*Flag = true;
+    return -1;
+}
+
+// A number with an optional K, M or G suffix, at most `max`, into `out`.
+template <typename T> bool sizeAtMost(const Value& v, std::uint64_t max, T& out) {
+    std::uint64_t n = 0;
+    if (!parseSize(v.text, n) || n > max)
+        return false;
+    out = static_cast<T>(n);
+    return true;
+}
+
+constexpr std::uint64_t kAny = ~std::uint64_t{0};
+
+constexpr Option kOptions[] = {
+    {"help", 0, false, [](Options&, const Value&) { return printUsage(); }},
+    {"version", 0, false, [](Options&, const Value&) { return printVersion(); }},
+    {"files-with-matches", 'l', false, set<&Options::filesWithMatches>},
+    {"files-without-match", 0, false, set<&Options::filesWithoutMatch>},
+    {"quiet", 'q', false, set<&Options::quiet>},
+    {"silent", 0, false, set<&Options::quiet>},
+    {"no-messages", 's', false, set<&Options::noMessages>},
+    {"unique", 'u', false, set<&Options::unique>},
+    {"count", 'c', false, set<&Options::countOnly>},
+    {"count-per-file", 0, false, set<&Options::countPerFile>},
+    {"with-filename", 'H', false, set<&Options::withFileName>},
+    {"null", '0', false, set<&Options::nulSeparated>},
+    {"recursive", 'r', false, set<&Options::recursive>},
+    {"dereference", 'L', false, set<&Options::followLinks>},
+    {"no-progress", 0, false,
+     [](Options& o, const Value&) {
+         o.progress = false;
+         return -1;
+     }},
+    {"max-count", 'm', true,
+     [](Options& o, const Value& v) {
+         return parseCount(v.text, o.maxCount) ? -1 : bad("invalid count", v.text);
+     }},
+    {"max-depth", 0, true,
+     [](Options& o, const Value& v) {
+         std::uint64_t n = 0;
+         if (!parseCount(v.text, n) || n >= ~0u)
+             return bad("invalid depth", v.text);
+         o.maxDepth = static_cast<unsigned>(n);
+         o.recursive = true;
+         return -1;
+     }},
+    {"max-filesize", 0, true,
+     [](Options& o, const Value& v) {
+         return parseSize(v.text, o.maxFileSize) ? -1 : bad("invalid size", v.text);
+     }},
+    {"format", 0, true,
+     [](Options& o, const Value& v) {
+         if (!v.given)
+             return bad("missing value for", v.word);
+         if (v.text == "text")
+             o.format = OutputFormat::Text;
+         else if (v.text == "csv")
+             o.format = OutputFormat::Csv;
+         else if (v.text == "excel-csv")
+             o.format = OutputFormat::ExcelCsv;
+         else if (v.text == "jsonl")
+             o.format = OutputFormat::Jsonl;
+         else
+             return bad("unknown format", v.text);
+         return -1;
+     }},
+    {"include", 0, true,
+     [](Options& o, const Value& v) {
+         if (v.text.empty())
+             return bad("missing pattern for", v.word);
+         o.include.emplace_back(v.text);
+         return -1;
+     }},
+    {"exclude", 0, true,
+     [](Options& o, const Value& v) {
+         if (v.text.empty())
+             return bad("missing pattern for", v.word);
+         o.exclude.emplace_back(v.text);
+         return -1;
+     }},
+    {"jobs", 'j', true,
+     [](Options& o, const Value& v) {
+         return sizeAtMost(v, 1024, o.jobs) ? -1 : bad("invalid number of jobs", v.text);
+     }},
+    {"max-member-size", 0, true,
+     [](Options& o, const Value& v) {
+         return parseSize(v.text, o.maxMemberSize) ? -1 : bad("invalid size", v.text);
+     }},
+    {"max-ratio", 0, true,
+     [](Options& o, const Value& v) {
+         return sizeAtMost(v, kAny, o.maxRatio) ? -1 : bad("invalid ratio", v.text);
+     }},
+    {"max-cpu-time", 0, true,
+     [](Options& o, const Value& v) {
+         std::uint64_t n = 0;
+         if (!parseCount(v.text, n) || n == 0 || n > 1'000'000'000)
+             return bad("invalid number of seconds", v.text);
+         o.maxCpuSeconds = static_cast<double>(n);
+         return -1;
+     }},
+    // Not in the help: they let tests cut results into pieces, and put block boundaries,
+    // anywhere.
+    {"piece-size", 0, true,
+     [](Options& o, const Value& v) {
+         return sizeAtMost(v, std::uint64_t{1} << 30, o.pieceMatches) ? -1
+                                                                      : bad("invalid piece size", v.text);
+     }},
+    {"block-size", 0, true,
+     [](Options& o, const Value& v) {
+         return sizeAtMost(v, std::uint64_t{1} << 30, o.block) ? -1 : bad("invalid block size", v.text);
+     }},
+};
+
+// The option a long argument ("--name" or "--name=value") names, or null.
+const Option* longOption(std::string_view word) {
+    const std::string_view name = word.substr(2, word.find('=') - 2);
+    for (const Option& option : kOptions)
+        if (option.name == name && (option.value || name.size() + 2 == word.size()))
+            return &option;
+    return nullptr;
+}
+
+const Option* letterOption(char c) {
+    for (const Option& option : kOptions)
+        if (option.letter != 0 && option.letter == c)
+            return &option;
+    return nullptr;
+}
+
 } // namespace
 
 int ParseCommandLine(int argc, char** argv, Options& o) {
@@ -174,160 +338,38 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
             optionsEnd = true;
             continue;
         }
-        // An option's value: after "=" or in the next argument.
-        std::string_view value;
-        bool hasValue = false;
-        auto takeValue = [&](std::string_view name) {
-            if (a.size() > name.size() && a[name.size()] == '=') {
-                value = a.substr(name.size() + 1);
-                hasValue = true;
-            } else if (a == name && i + 1 < argc) {
-                value = argv[++i];
-                hasValue = true;
-            }
-            return hasValue;
-        };
-        auto is = [&](std::string_view name) {
-            return a == name || (a.starts_with(name) && a[name.size()] == '=');
-        };
         if (a.starts_with("--")) {
-            if (a == "--help") {
-                return printUsage();
-            } else if (a == "--version") {
-                std::printf(
-                    "%s (%s) %s\n"
-                    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-                    "This is free software: you are free to change and redistribute it.\n"
-                    "There is NO WARRANTY, to the extent permitted by law.\n",
-                    kName, ravelin::product::kName, ravelin::product::kVersion);
-                return finishedOutput();
-            } else if (a == "--files-with-matches") {
-                o.filesWithMatches = true;
-            } else if (a == "--files-without-match") {
-                o.filesWithoutMatch = true;
-            } else if (a == "--quiet" || a == "--silent") {
-                o.quiet = true;
-            } else if (a == "--no-messages") {
-                o.noMessages = true;
-            } else if (is("--max-count")) {
-                if (!takeValue("--max-count") || !parseCount(value, o.maxCount))
-                    return bad("invalid count", value);
-            } else if (is("--max-depth")) {
-                std::uint64_t n = 0;
-                if (!takeValue("--max-depth") || !parseCount(value, n) || n >= ~0u)
-                    return bad("invalid depth", value);
-                o.maxDepth = static_cast<unsigned>(n);
-                o.recursive = true;
-            } else if (is("--max-filesize")) {
-                if (!takeValue("--max-filesize") || !parseSize(value, o.maxFileSize))
-                    return bad("invalid size", value);
-            } else if (a == "--unique") {
-                o.unique = true;
-            } else if (a == "--count") {
-                o.countOnly = true;
-            } else if (a == "--count-per-file") {
-                o.countPerFile = true;
-            } else if (a == "--with-filename") {
-                o.withFileName = true;
-            } else if (a == "--null") {
-                o.nulSeparated = true;
-            } else if (a == "--recursive") {
-                o.recursive = true;
-            } else if (a == "--dereference") {
-                o.followLinks = true;
-            } else if (a == "--no-progress") {
-                o.progress = false;
-            } else if (is("--format")) {
-                if (!takeValue("--format"))
-                    return bad("missing value for", a);
-                if (value == "text")
-                    o.format = OutputFormat::Text;
-                else if (value == "csv")
-                    o.format = OutputFormat::Csv;
-                else if (value == "excel-csv")
-                    o.format = OutputFormat::ExcelCsv;
-                else if (value == "jsonl")
-                    o.format = OutputFormat::Jsonl;
-                else
-                    return bad("unknown format", value);
-            } else if (is("--include") || is("--exclude")) {
-                const bool include = a.starts_with("--include");
-                if (!takeValue(include ? "--include" : "--exclude") || value.empty())
-                    return bad("missing pattern for", a);
-                (include ? o.include : o.exclude).emplace_back(value);
-            } else if (is("--jobs")) {
-                std::uint64_t n = 0;
-                if (!takeValue("--jobs") || !parseSize(value, n) || n > 1024)
-                    return bad("invalid number of jobs", value);
-                o.jobs = static_cast<unsigned>(n);
-            } else if (is("--max-member-size")) {
-                if (!takeValue("--max-member-size") || !parseSize(value, o.maxMemberSize))
-                    return bad("invalid size", value);
-            } else if (is("--max-ratio")) {
-                std::uint64_t n = 0;
-                if (!takeValue("--max-ratio") || !parseSize(value, n))
-                    return bad("invalid ratio", value);
-                o.maxRatio = static_cast<double>(n);
-            } else if (is("--max-cpu-time")) {
-                std::uint64_t n = 0;
-                if (!takeValue("--max-cpu-time") || !parseCount(value, n) || n == 0 || n > 1'000'000'000)
-                    return bad("invalid number of seconds", value);
-                o.maxCpuSeconds = static_cast<double>(n);
-            } else if (is("--piece-size")) {
-                // Not in the help either: lets tests cut results into pieces anywhere.
-                std::uint64_t n = 0;
-                if (!takeValue("--piece-size") || !parseSize(value, n) || n > (std::uint64_t{1} << 30))
-                    return bad("invalid piece size", value);
-                o.pieceMatches = static_cast<std::size_t>(n);
-            } else if (is("--block-size")) {
-                // Not in the help: lets tests put block boundaries anywhere.
-                std::uint64_t n = 0;
-                if (!takeValue("--block-size") || !parseSize(value, n) || n > (std::uint64_t{1} << 30))
-                    return bad("invalid block size", value);
-                o.block = static_cast<std::size_t>(n);
-            } else {
+            const Option* option = longOption(a);
+            if (!option)
                 return bad("unknown option", a);
+            Value v{{}, false, a};
+            if (option->value) {
+                const std::size_t equals = a.find('=');
+                if (equals != std::string_view::npos)
+                    v.text = a.substr(equals + 1), v.given = true;
+                else if (i + 1 < argc)
+                    v.text = argv[++i], v.given = true;
             }
+            if (const int status = option->apply(o, v); status >= 0)
+                return status;
             continue;
         }
         for (std::size_t k = 1; k < a.size(); ++k) {
-            const char c = a[k];
-            if (c == 'u') {
-                o.unique = true;
-            } else if (c == 'c') {
-                o.countOnly = true;
-            } else if (c == 'H') {
-                o.withFileName = true;
-            } else if (c == 'r') {
-                o.recursive = true;
-            } else if (c == 'L') {
-                o.followLinks = true;
-            } else if (c == '0') {
-                o.nulSeparated = true;
-            } else if (c == 'l') {
-                o.filesWithMatches = true;
-            } else if (c == 'q') {
-                o.quiet = true;
-            } else if (c == 's') {
-                o.noMessages = true;
-            } else if (c == 'j' || c == 'm') {
+            const Option* option = letterOption(a[k]);
+            if (!option)
+                return bad("unknown option", a.substr(k, 1));
+            Value v{{}, false, a};
+            if (option->value) {
                 // The value is the rest of the argument, or the next one.
-                std::string_view v = a.substr(k + 1);
-                if (v.empty() && i + 1 < argc)
-                    v = argv[++i];
-                std::uint64_t n = 0;
-                if (c == 'm') {
-                    if (!parseCount(v, o.maxCount))
-                        return bad("invalid count", v);
-                    break;
-                }
-                if (!parseSize(v, n) || n > 1024)
-                    return bad("invalid number of jobs", v);
-                o.jobs = static_cast<unsigned>(n);
-                break;
-            } else {
-                return bad("unknown option", std::string_view(&a[k], 1));
+                v.text = a.substr(k + 1);
+                v.given = !v.text.empty();
+                if (!v.given && i + 1 < argc)
+                    v.text = argv[++i], v.given = true;
             }
+            if (const int status = option->apply(o, v); status >= 0)
+                return status;
+            if (option->value)
+                break;
         }
     }
     if (o.files.empty())

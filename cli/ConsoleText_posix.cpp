@@ -1,4 +1,4 @@
-#include "ConsoleText.h"
+#include "cli/ConsoleText.h"
 
 // A terminal here takes the bytes of the user's locale, UTF-8 on any system of today:
 // there is nothing to convert.

@@ -1,6 +1,6 @@
-#include "InputWalk.h"
+#include "cli/InputWalk.h"
 
-#include "FileAccess.h"
+#include "documents/FileAccess.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliOptions.h"
-#include "Report.h"
+#include "cli/CliOptions.h"
+#include "cli/Report.h"
 
 namespace ravelin::cli {
 

@@ -1,4 +1,4 @@
-#include "Utf8CommandLine.h"
+#include "cli/Utf8CommandLine.h"
 
 // The bytes of the arguments are the names the system knows.
 namespace ravelin {

@@ -1,12 +1,12 @@
 // ravelin-extract: prints the e-mail addresses in files, folders, archives, office
 // documents and mail (or standard input) with the program's own matcher.
 
-#include "CliOptions.h"
-#include "FileAccess.h"
-#include "MemoryHints.h"
-#include "Pipeline.h"
-#include "Report.h"
-#include "Utf8CommandLine.h"
+#include "base/MemoryHints.h"
+#include "cli/CliOptions.h"
+#include "cli/Pipeline.h"
+#include "cli/Report.h"
+#include "cli/Utf8CommandLine.h"
+#include "documents/FileAccess.h"
 
 #include <clocale>
 #include <cstdio>

@@ -22,7 +22,7 @@ if(TARGET ravelin)
   install(FILES ${install_staging}/ravelin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
   # The icon theme's sizes, rendered from the program's own SVG icon at build time.
-  set(icon_svg ${CMAKE_SOURCE_DIR}/app/icons/ravelin.svg)
+  set(icon_svg ${CMAKE_SOURCE_DIR}/gui/common/icons/ravelin.svg)
   if(EXISTS ${icon_svg})
     include(${CMAKE_SOURCE_DIR}/cmake/RenderIcons.cmake)
     set(icon_sizes 16 22 24 32 48 64 128 256)

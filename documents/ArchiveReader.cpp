@@ -1,15 +1,15 @@
 // Compressed files and archives through libarchive.
-#include "FormatReader.h"
-#include "EncodedText.h"
-#include "OfficeXml.h"
-#include "StreamDecoder.h"
-#include "Xlsb.h"
+#include "base/Ascii.h"
+#include "documents/EncodedText.h"
+#include "documents/FormatReader.h"
+#include "documents/OfficeXml.h"
+#include "documents/StreamDecoder.h"
+#include "documents/Xlsb.h"
 
 #ifdef RAVELIN_HAVE_LIBARCHIVE
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -101,7 +101,8 @@ constexpr char kVolumes[] = "needs its other volumes";
 
 // Whether what Damage said is no damage: the archive is one, this build cannot read it.
 bool IsUnreadable(std::string_view damage) {
-    return damage.starts_with(kEncrypted) || damage.starts_with(kUnreadMethod) || damage.starts_with(kVolumes);
+    return damage.starts_with(kEncrypted) || damage.starts_with(kUnreadMethod) ||
+           damage.starts_with(kVolumes);
 }
 
 // The method libarchive names in its message, by the number or name it gives.
@@ -112,15 +113,20 @@ std::string MethodNamed(std::string_view s) {
     };
     // 7z codec ids in hex, zip method numbers and names, as libarchive's messages give them.
     static constexpr Known kKnown[] = {
-        {"40109", "Deflate64"},   {"deflation-64", "Deflate64"}, {"(9:", "Deflate64"},
-        {"4f71101", "Zstandard"}, {"4F71101", "Zstandard"},      {"4f71102", "Brotli"},
-        {"4f71104", "LZ4"},       {"4f71105", "LZ5"},            {"4f71106", "Lizard"},
-        {"(10:", "PKWARE DCL Implode"}, {"(6:", "Implode"},      {"(2:", "Reduce"},
-        {"(3:", "Reduce"},        {"(4:", "Reduce"},             {"(5:", "Reduce"},
-        {"(1:", "Shrink"},        {"(98:", "PPMd"},              {"(97:", "WavPack"},
-        {"(96:", "JPEG"},         {"(18:", "IBM TERSE"},         {"(19:", "IBM LZ77"},
-        {"(93:", "Zstandard"},    {"(95:", "XZ"},                {"(14:", "LZMA"},
-        {"(12:", "BZip2"},        {"ARM64", "ARM64"},            {"Sparc", "SPARC"},
+        {"40109", "Deflate64"},   {"deflation-64", "Deflate64"},
+        {"(9:", "Deflate64"},     {"4f71101", "Zstandard"},
+        {"4F71101", "Zstandard"}, {"4f71102", "Brotli"},
+        {"4f71104", "LZ4"},       {"4f71105", "LZ5"},
+        {"4f71106", "Lizard"},    {"(10:", "PKWARE DCL Implode"},
+        {"(6:", "Implode"},       {"(2:", "Reduce"},
+        {"(3:", "Reduce"},        {"(4:", "Reduce"},
+        {"(5:", "Reduce"},        {"(1:", "Shrink"},
+        {"(98:", "PPMd"},         {"(97:", "WavPack"},
+        {"(96:", "JPEG"},         {"(18:", "IBM TERSE"},
+        {"(19:", "IBM LZ77"},     {"(93:", "Zstandard"},
+        {"(95:", "XZ"},           {"(14:", "LZMA"},
+        {"(12:", "BZip2"},        {"ARM64", "ARM64"},
+        {"Sparc", "SPARC"},
     };
     for (const Known& k : kKnown)
         if (s.find(k.said) != std::string_view::npos)
@@ -135,7 +141,8 @@ std::string Damage(archive* a) {
     const std::string_view s = said ? said : "";
     if (mentions(s, {"ncrypt", "assphrase", "password"}))
         return kEncrypted;
-    if (mentions(s, {"nsupported", "not supported", "Unknown codec", "nknown compression", "compression method"}))
+    if (mentions(
+            s, {"nsupported", "not supported", "Unknown codec", "nknown compression", "compression method"}))
         return MethodNamed(s);
     if (mentions(s, {"multivolume", "multi-volume", "Multi-volume", "Multivolume"}))
         return kVolumes;
@@ -178,8 +185,7 @@ public:
 class MemberSource : public ByteSource {
 public:
     MemberSource(archive* a, Client& client, DocumentReader& reader)
-        : a_(a), client_(client), reader_(reader), limits_(reader.limits()),
-          rawStart_(client.raw(a)) {}
+        : a_(a), client_(client), reader_(reader), limits_(reader.limits()), rawStart_(client.raw(a)) {}
 
     std::size_t read(char* to, std::size_t n) override {
         while (hole_ == 0 && left_ == 0) {
@@ -238,9 +244,8 @@ private:
         reader_.spend(got);
         if (expanded_ > limits_.maxMemberSize)
             throw MemberLimit("expands past " + sizeText(limits_.maxMemberSize) + " (--max-member-size)");
-        const auto raw =
-            static_cast<double>(std::max<la_int64_t>({client_.raw(a_).consumed - rawStart_.consumed,
-                                                      client_.raw(a_).asked - rawStart_.asked, 1}));
+        const auto raw = static_cast<double>(std::max<la_int64_t>(
+            {client_.raw(a_).consumed - rawStart_.consumed, client_.raw(a_).asked - rawStart_.asked, 1}));
         if (expanded_ > limits_.ratioFloor && static_cast<double>(expanded_) > limits_.maxRatio * raw)
             throw MemberLimit("expands more than " +
                               std::to_string(static_cast<long long>(limits_.maxRatio)) +
@@ -452,10 +457,7 @@ std::string_view headerField(std::string_view header, std::string_view field) {
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon != field.size())
             continue;
-        bool same = true;
-        for (std::size_t i = 0; i < colon && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(line[i])) == std::tolower(static_cast<unsigned char>(field[i]));
-        if (!same)
+        if (!EqualNoCase(line.substr(0, colon), field))
             continue;
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
@@ -486,7 +488,8 @@ void ReadWarc(DocumentReader& reader, UnitResult& out, const Document& document,
                 header.erase(0, 2);
             while (header.starts_with("\n"))
                 header.erase(0, 1);
-            if ((end = header.find("\r\n\r\n")) != std::string::npos || header.size() > (std::size_t{1} << 16))
+            if ((end = header.find("\r\n\r\n")) != std::string::npos ||
+                header.size() > (std::size_t{1} << 16))
                 break;
             const std::size_t n = source.read(buffer.data(), buffer.size());
             if (n == 0)
@@ -496,9 +499,10 @@ void ReadWarc(DocumentReader& reader, UnitResult& out, const Document& document,
         if (header.empty())
             return;
         if (!header.starts_with("WARC/") || end == std::string::npos) {
-            throw ReadError(record == 0 ? "not a readable archive: damaged data"
-                                        : "damaged archive: " + std::string(end == std::string::npos ? "cut short"
-                                                                                                       : "damaged data"));
+            throw ReadError(record == 0
+                                ? "not a readable archive: damaged data"
+                                : "damaged archive: " +
+                                      std::string(end == std::string::npos ? "cut short" : "damaged data"));
         }
         const std::string_view fields = std::string_view(header).substr(0, end + 2);
         const std::string_view lengthText = headerField(fields, "Content-Length");
@@ -705,8 +709,9 @@ Unreadable ArchiveRead::run(ByteSource& source) {
         reader_.checkTime();
         archive_entry* entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
-        if (maybe && members_ == 0 && (r < ARCHIVE_WARN || r == ARCHIVE_EOF || archive_format(a) == ARCHIVE_FORMAT_RAW ||
-                                       (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR)) {
+        if (maybe && members_ == 0 &&
+            (r < ARCHIVE_WARN || r == ARCHIVE_EOF || archive_format(a) == ARCHIVE_FORMAT_RAW ||
+             (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR)) {
             if (client.failure)
                 std::rethrow_exception(client.failure);
             return none;
@@ -900,7 +905,8 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
         document.kind == DocumentKind::Compressed ? StreamDecoder::For(document.head, recorded) : nullptr;
     Unreadable first;
     try {
-        first = ArchiveRead(reader, out, document, false, decoder.get()).run(decoder ? static_cast<ByteSource&>(*decoder) : recorded);
+        first = ArchiveRead(reader, out, document, false, decoder.get())
+                    .run(decoder ? static_cast<ByteSource&>(*decoder) : recorded);
     } catch (const NotDecodable& e) {
         first = {Outcome::NotAnArchive, e.what(), e.damaged()};
     }
@@ -913,7 +919,8 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
         // What looked like the end of a tar archive is the text's first bytes: zeros.
         const std::unique_ptr<StreamDecoder> anew =
             decoder ? StreamDecoder::For(document.head, *again) : nullptr;
-        ArchiveRead(reader, out, document, true, anew.get()).run(anew ? static_cast<ByteSource&>(*anew) : *again);
+        ArchiveRead(reader, out, document, true, anew.get())
+            .run(anew ? static_cast<ByteSource&>(*anew) : *again);
         return;
     }
     // A program that holds no archive is a binary file, read as one (EncodedText.h).

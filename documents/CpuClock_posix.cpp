@@ -1,4 +1,4 @@
-#include "CpuClock.h"
+#include "documents/CpuClock.h"
 
 #include <ctime>
 

@@ -1,6 +1,6 @@
-#include "EncodedText.h"
+#include "documents/EncodedText.h"
 
-#include "FormatReader.h"
+#include "documents/FormatReader.h"
 
 #include <array>
 #include <bit>

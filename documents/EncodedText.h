@@ -4,8 +4,8 @@
 // byte-order mark), and the UTF-16LE strings inside binary files and records. Needs no
 // library.
 
-#include "AddressScanner.h"
-#include "DocumentReader.h"
+#include "documents/DocumentReader.h"
+#include "matcher/AddressScanner.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "EscapedText.h"
+#include "documents/EscapedText.h"
 
-#include "AddressScan.h"
-#include "AsciiCase.h"
+#include "base/Ascii.h"
+#include "matcher/AddressPattern.h"
 
 #include <algorithm>
 #include <array>
@@ -17,16 +17,6 @@
 
 namespace ravelin::documents {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // An escape: the raw bytes [from, to) of `in` became what was just appended after `at`.
 void escaped(Cursor& to, std::size_t from, std::size_t end, std::size_t at) {
@@ -98,7 +88,7 @@ std::size_t reference(std::string_view s, char32_t& c) {
         const std::size_t digits = i;
         std::uint32_t value = 0;
         for (; i < s.size(); ++i) {
-            const int d = hex ? hexValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+            const int d = hex ? HexDigitValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
             if (d < 0)
                 break;
             value =
@@ -289,8 +279,8 @@ void DecodeQuotedPrintable(std::string_view in, Cursor to) {
         int hi = -1;
         int lo = -1;
         if (eq + 2 < in.size()) {
-            hi = hexValue(in[eq + 1]);
-            lo = hexValue(in[eq + 2]);
+            hi = HexDigitValue(in[eq + 1]);
+            lo = HexDigitValue(in[eq + 2]);
         }
         if (hi >= 0 && lo >= 0) {
             to.out += static_cast<char>(hi * 16 + lo);
@@ -459,8 +449,8 @@ void DecodeUrlEscapes(std::string_view in, Cursor to) {
         to.out.append(in.substr(i, start - i));
         std::size_t k = start;
         for (; k < in.size() && !endsLink(in[k], quote); ++k) {
-            const int hi = in[k] == '%' && k + 2 < in.size() ? hexValue(in[k + 1]) : -1;
-            const int lo = hi >= 0 ? hexValue(in[k + 2]) : -1;
+            const int hi = in[k] == '%' && k + 2 < in.size() ? HexDigitValue(in[k + 1]) : -1;
+            const int lo = hi >= 0 ? HexDigitValue(in[k + 2]) : -1;
             if (lo < 0) {
                 to.out += in[k];
                 continue;
@@ -518,7 +508,7 @@ std::size_t NextAtSource(std::string_view text, std::size_t from) {
 
 bool HasTellingEscape(std::string_view line) {
     for (std::size_t i = line.find('%'); i != std::string_view::npos; i = line.find('%', i + 1))
-        if (i + 2 < line.size() && hexValue(line[i + 1]) >= 0 && hexValue(line[i + 2]) >= 0)
+        if (i + 2 < line.size() && HexDigitValue(line[i + 1]) >= 0 && HexDigitValue(line[i + 2]) >= 0)
             return true;
     for (std::size_t i = line.find('&'); i != std::string_view::npos; i = line.find('&', i + 1)) {
         const std::string_view at = line.substr(i, 40);

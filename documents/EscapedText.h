@@ -4,7 +4,7 @@
 // share, and how a decoded line is handed to the scanner without losing what the
 // bytes as they stand would have given.
 
-#include "DocumentReader.h"
+#include "documents/DocumentReader.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,6 +1,6 @@
 // The entry of a module (see FormatReader.h): built once per module, with the one reader
 // it holds.
-#include "FormatTable.h"
+#include "documents/FormatTable.h"
 
 #include "ravelin/Product.h"
 

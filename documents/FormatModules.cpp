@@ -1,6 +1,6 @@
 // The readers that need a library, loaded from their modules when a document first needs
 // one (see FormatReader.h). Only ravelin-extract on Linux is built this way.
-#include "FormatTable.h"
+#include "documents/FormatTable.h"
 
 #include <dlfcn.h>
 

@@ -12,7 +12,7 @@
 // libraries, which cost more than reading a small file. The tests, the fuzz targets and
 // the Windows build link the readers in (LinkedFormats.cpp).
 
-#include "DocumentReader.h"
+#include "documents/DocumentReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // and its tests; what --help lists, how a document is told apart, which reader and module
 // read it, and which modules the build makes and installs all follow from these rows.
 
-#include "FormatReader.h"
+#include "documents/FormatReader.h"
 
 #include <cstddef>
 #include <span>
@@ -22,7 +22,7 @@ namespace ravelin::documents {
 #define RAVELIN_FORMAT_MODULES(X) \
     X(Archive, "archives", ReadArchive, "ravelin_libarchive", "ArchiveReader.cpp StreamDecoder.h StreamDecoder.cpp Xlsb.h Xlsb.cpp") \
     X(Mail, "mail", ReadMail, "ravelin_gmime", "MailReader.cpp") \
-    X(Rtf, "rtf", ReadRtfText, "ravelin_intake", "RtfTextReader.cpp") \
+    X(Rtf, "rtf", ReadRtfText, "ravelin_text", "RtfTextReader.cpp") \
     X(Pdf, "pdf", ReadPdf, "ravelin_poppler", "PdfReader.cpp") \
     X(Ole2, "ole2", ReadOle2, "ravelin_gsf", "Ole2Reader.cpp Ole2Text.h Ole2Text.cpp") \
     X(Pst, "pst", ReadPst, "ravelin_libpff", "PstReader.cpp Ole2Text.h Ole2Text.cpp")

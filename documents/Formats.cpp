@@ -1,9 +1,9 @@
 // What a document is, by its signature, and the rows of the format table.
-#include "FormatTable.h"
+#include "documents/FormatTable.h"
 
-#include "AsciiCase.h"
-#include "EncodedText.h"
-#include "EscapedText.h"
+#include "base/Ascii.h"
+#include "documents/EncodedText.h"
+#include "documents/EscapedText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The readers linked into the program (tests, fuzz targets, the Windows build).
-#include "FormatTable.h"
+#include "documents/FormatTable.h"
 
 namespace ravelin::documents {
 

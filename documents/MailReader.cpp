@@ -2,10 +2,10 @@
 // text goes to the scanner as soon as the message is parsed, and the content of its parts
 // stays in the file, decoded from there as it is read, so that neither a mailbox of any
 // length nor a message with a huge body is ever held whole in memory.
-#include "FormatReader.h"
+#include "documents/FormatReader.h"
 
 #ifdef RAVELIN_HAVE_GMIME
-#include "GLibLog.h"
+#include "documents/GLibLog.h"
 
 #include <gmime/gmime.h>
 

@@ -1,6 +1,6 @@
-#include "OfficeXml.h"
+#include "documents/OfficeXml.h"
 
-#include "DocumentReader.h"
+#include "documents/DocumentReader.h"
 
 #include <algorithm>
 #include <cctype>

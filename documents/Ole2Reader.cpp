@@ -3,12 +3,12 @@
 // walk of its kind does not know (summary information, embedded objects, a kind of
 // compound file not known at all) is read for its runs of text, so that nothing is lost
 // to a structure left unread.
-#include "FormatReader.h"
+#include "documents/FormatReader.h"
 
 #ifdef RAVELIN_HAVE_GSF
-#include "GLibLog.h"
-#include "GObjectPtr.h"
-#include "Ole2Text.h"
+#include "documents/GLibLog.h"
+#include "documents/GObjectPtr.h"
+#include "documents/Ole2Text.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>

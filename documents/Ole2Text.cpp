@@ -1,5 +1,5 @@
-#include "Ole2Text.h"
-#include "DocumentReader.h"
+#include "documents/Ole2Text.h"
+#include "documents/DocumentReader.h"
 
 #ifdef RAVELIN_HAVE_GSF
 #include <glib.h>

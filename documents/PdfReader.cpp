@@ -4,11 +4,10 @@
 // would miss every link kept in a compressed object stream, as most writers of the last
 // fifteen years keep them. Not poppler's GLib interface: it stands on cairo, which the
 // Windows build's poppler is made without, and a module that needs no GLib loads faster.
-#include "FormatReader.h"
+#include "documents/FormatReader.h"
 
 #ifdef RAVELIN_HAVE_POPPLER
-// poppler's Error.h (setErrorCallback) comes with its other headers: <Error.h> would be
-// extraction/Error.h.
+// poppler's Error.h (setErrorCallback) comes with its other headers.
 #include <Annot.h>
 #include <Catalog.h>
 #include <Gfx.h>

@@ -5,10 +5,10 @@
 // libpff undoes the file's obfuscation (a password does not encrypt it), and reads the
 // file through a handle of libbfio over the document's own source, so that a large file
 // on disk is not read into memory whole.
-#include "FormatReader.h"
+#include "documents/FormatReader.h"
 
 #ifdef RAVELIN_HAVE_LIBPFF
-#include "Ole2Text.h"
+#include "documents/Ole2Text.h"
 
 #include <libbfio.h>
 #include <libpff.h>

@@ -1,7 +1,7 @@
 // The glue to the program's own RTF reader (see Formats.h).
-#include "FormatReader.h"
+#include "documents/FormatReader.h"
 
-#include "RtfReader.h"
+#include "documents/RtfReader.h"
 
 namespace ravelin::documents {
 

@@ -1,4 +1,4 @@
-#include "StreamDecoder.h"
+#include "documents/StreamDecoder.h"
 
 #ifdef RAVELIN_HAVE_ZLIB
 #include <zlib.h>
@@ -33,8 +33,8 @@ constexpr char kChecksum[] = "damaged data (a checksum does not match)";
 struct StreamDecoder::Codec {
     enum class Result { Going, End, Error };
     virtual ~Codec() = default;
-    virtual Result step(const unsigned char*& in, std::size_t& inLeft, unsigned char*& out, std::size_t& outLeft,
-                        bool inputEnded, std::string& error) = 0;
+    virtual Result step(const unsigned char*& in, std::size_t& inLeft, unsigned char*& out,
+                        std::size_t& outLeft, bool inputEnded, std::string& error) = 0;
     // Whether `next` (what follows a stream's end) begins another stream to decode; the
     // decoder is made ready for it.
     virtual bool another(std::string_view next) = 0;
@@ -50,8 +50,8 @@ public:
     Gzip() { ok_ = inflateInit2(&z_, 15 + 16) == Z_OK; }
     ~Gzip() override { inflateEnd(&z_); }
     bool ready() const { return ok_; }
-    Result step(const unsigned char*& in, std::size_t& inLeft, unsigned char*& out, std::size_t& outLeft, bool,
-                std::string& error) override {
+    Result step(const unsigned char*& in, std::size_t& inLeft, unsigned char*& out, std::size_t& outLeft,
+                bool, std::string& error) override {
         z_.next_in = const_cast<unsigned char*>(in);
         z_.avail_in = static_cast<uInt>(std::min<std::size_t>(inLeft, 1u << 30));
         z_.next_out = out;
@@ -92,8 +92,8 @@ public:
             BZ2_bzDecompressEnd(&s_);
     }
     bool ready() const { return ok_; }
-    Result step(const unsigned char*& in, std::size_t& inLeft, unsigned char*& out, std::size_t& outLeft, bool,
-                std::string& error) override {
+    Result step(const unsigned char*& in, std::size_t& inLeft, unsigned char*& out, std::size_t& outLeft,
+                bool, std::string& error) override {
         s_.next_in = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
         s_.avail_in = static_cast<unsigned>(std::min<std::size_t>(inLeft, 1u << 30));
         s_.next_out = reinterpret_cast<char*>(out);
@@ -148,10 +148,10 @@ public:
             return Result::End;
         if (r == LZMA_OK || (r == LZMA_BUF_ERROR && !inputEnded))
             return Result::Going;
-        error = r == LZMA_FORMAT_ERROR ? ""
-                : r == LZMA_BUF_ERROR  ? kCut
+        error = r == LZMA_FORMAT_ERROR                            ? ""
+                : r == LZMA_BUF_ERROR                             ? kCut
                 : r == LZMA_DATA_ERROR || r == LZMA_OPTIONS_ERROR ? kDamaged
-                                                                 : kDamaged;
+                                                                  : kDamaged;
         return Result::Error;
     }
     bool another(std::string_view) override { return false; } // LZMA_CONCATENATED reads them all
@@ -169,8 +169,8 @@ public:
     Zstd() : d_(ZSTD_createDStream()) {}
     ~Zstd() override { ZSTD_freeDStream(d_); }
     bool ready() const { return d_ != nullptr; }
-    Result step(const unsigned char*& in, std::size_t& inLeft, unsigned char*& out, std::size_t& outLeft, bool,
-                std::string& error) override {
+    Result step(const unsigned char*& in, std::size_t& inLeft, unsigned char*& out, std::size_t& outLeft,
+                bool, std::string& error) override {
         ZSTD_inBuffer input{in, inLeft, 0};
         ZSTD_outBuffer output{out, outLeft, 0};
         const std::size_t r = ZSTD_decompressStream(d_, &output, &input);
@@ -179,9 +179,9 @@ public:
         out += output.pos;
         outLeft -= output.pos;
         if (ZSTD_isError(r)) {
-            error = ZSTD_getErrorCode(r) == ZSTD_error_prefix_unknown ? ""
+            error = ZSTD_getErrorCode(r) == ZSTD_error_prefix_unknown   ? ""
                     : ZSTD_getErrorCode(r) == ZSTD_error_checksum_wrong ? kChecksum
-                                                                         : kDamaged;
+                                                                        : kDamaged;
             return Result::Error;
         }
         // (0: a frame ended and all of it was given.)
@@ -215,12 +215,14 @@ std::unique_ptr<StreamDecoder> StreamDecoder::For(std::string_view head, ByteSou
     (void)head; // (a build without any of the libraries decodes nothing here)
     // (As strict as libarchive's own tests, which leave the rest to be read as text.)
 #ifdef RAVELIN_HAVE_ZLIB
-    if (head.starts_with("\x1f\x8b\x08"sv) && head.size() > 3 && (static_cast<unsigned char>(head[3]) & 0xE0) == 0)
+    if (head.starts_with("\x1f\x8b\x08"sv) && head.size() > 3 &&
+        (static_cast<unsigned char>(head[3]) & 0xE0) == 0)
         codec = make<Gzip>();
 #endif
 #ifdef RAVELIN_HAVE_BZ2
     if (head.starts_with("BZh"sv) && head.size() >= 10 && head[3] >= '1' && head[3] <= '9' &&
-        (head.substr(4, 6) == "\x31\x41\x59\x26\x53\x59"sv || head.substr(4, 6) == "\x17\x72\x45\x38\x50\x90"sv))
+        (head.substr(4, 6) == "\x31\x41\x59\x26\x53\x59"sv ||
+         head.substr(4, 6) == "\x17\x72\x45\x38\x50\x90"sv))
         codec = make<Bzip2>();
 #endif
 #ifdef RAVELIN_HAVE_LZMA
@@ -267,7 +269,8 @@ std::size_t StreamDecoder::read(char* to, std::size_t n) {
     // is said once it is done.
     auto fault = [&](const std::string& why, bool notAStream) -> std::size_t {
         if (produced_ == 0)
-            throw NotDecodable(notAStream ? "not a compressed file or archive" : "not a readable archive: " + why,
+            throw NotDecodable(notAStream ? "not a compressed file or archive"
+                                          : "not a readable archive: " + why,
                                !notAStream);
         fault_ = why;
         done_ = true;

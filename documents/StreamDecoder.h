@@ -6,7 +6,7 @@
 // every byte before the damage is handed on, then the damage is said. A build without one
 // of the libraries leaves that format to libarchive.
 
-#include "DocumentReader.h"
+#include "documents/DocumentReader.h"
 
 #include <cstdint>
 #include <memory>

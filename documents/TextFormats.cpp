@@ -2,11 +2,11 @@
 // (folded lines, quoted-printable and base64 values, charsets), HTML (character
 // references, percent-escaped links) and flat OpenDocument files (the text of their XML,
 // as the zipped ones are read). None needs a library.
-#include "EscapedText.h"
+#include "documents/EscapedText.h"
 
-#include "AsciiCase.h"
-#include "FormatReader.h"
-#include "OfficeXml.h"
+#include "base/Ascii.h"
+#include "documents/FormatReader.h"
+#include "documents/OfficeXml.h"
 
 #include <algorithm>
 #include <array>

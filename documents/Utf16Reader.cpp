@@ -1,5 +1,5 @@
 // Text in UTF-16 or UTF-32, decoded to UTF-8 as it is read.
-#include "FormatReader.h"
+#include "documents/FormatReader.h"
 
 namespace ravelin::documents {
 namespace {

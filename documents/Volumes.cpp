@@ -1,7 +1,7 @@
-#include "Volumes.h"
+#include "documents/Volumes.h"
 
-#include "AsciiCase.h"
-#include "FileAccess.h"
+#include "base/Ascii.h"
+#include "documents/FileAccess.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // first is read with the others behind it, the others are left to it, and a volume whose
 // others are missing is said to need them.
 
-#include "DocumentReader.h"
+#include "documents/DocumentReader.h"
 
 #include <cstdint>
 #include <string>

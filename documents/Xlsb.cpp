@@ -1,7 +1,7 @@
-#include "Xlsb.h"
+#include "documents/Xlsb.h"
 
-#include "DocumentReader.h"
-#include "EncodedText.h"
+#include "documents/DocumentReader.h"
+#include "documents/EncodedText.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 // What every ravelin-extract reader must give back, whatever its input.
-#include "AddressMatcher.h"
-#include "DocumentReader.h"
-#include "FormatReader.h"
-#include "UnitResult.h"
+#include "documents/DocumentReader.h"
+#include "documents/FormatReader.h"
+#include "gui/addresses/AddressStrings.h"
+#include "matcher/UnitResult.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -2,9 +2,9 @@
 // and as a stream (standard input, a member of another archive), with small limits and
 // a small budget for the input, with and without large members expanded on a thread of
 // their own; and, as a top-level input told by its content, with a member filter.
-#include "DocumentReader.h"
-#include "FormatReader.h"
 #include "ReaderFuzzSupport.h"
+#include "documents/DocumentReader.h"
+#include "documents/FormatReader.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 // must stand at the offset reported, in the file's own bytes and encoding; the UTF-16LE
 // runs and an Excel binary workbook's records read the same whole as cut in two, and the
 // runs find the addresses of what `strings -e l` would see.
-#include "AddressScan.h"
-#include "EncodedText.h"
 #include "ReaderFuzzSupport.h"
-#include "Xlsb.h"
+#include "documents/EncodedText.h"
+#include "documents/Xlsb.h"
+#include "matcher/AddressPattern.h"
 
 #include <algorithm>
 #include <cstdint>

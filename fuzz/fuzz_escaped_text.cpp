@@ -2,8 +2,8 @@
 // LDIF, HTML, flat OpenDocument, .emlx) and to their decoders. Besides what every reader
 // must give back: each decoder's offsets never go back and stay inside what it wrote, and
 // a document read in pieces gives what it gives read whole.
-#include "EscapedText.h"
 #include "ReaderFuzzSupport.h"
+#include "documents/EscapedText.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // A link-list file and a page body made of whatever libFuzzer makes up: the rows are
 // read, every row's bytes resolved against the one before, and the bytes turned into
 // page text.
-#include "LinkClient.h"
-#include "LinkList.h"
+#include "gui/internetscan/LinkClient.h"
+#include "gui/internetscan/LinkList.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // client must end every request with a body or a reason, the page fetcher (which follows
 // redirects, all of them sent back to the same server) with a body, a reason, or the part
 // of a body that arrived and a reason; both within their time-outs and their body cap.
-#include "LinkClient.h"
-#include "PageFetcher.h"
+#include "gui/internetscan/LinkClient.h"
+#include "gui/internetscan/PageFetcher.h"
 
 #include <QCoreApplication>
 

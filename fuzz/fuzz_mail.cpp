@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to ravelin-extract's mail glue, as one message and as an mbox
 // mailbox, the parser reading them from a source as it goes.
-#include "DocumentReader.h"
-#include "FormatReader.h"
 #include "ReaderFuzzSupport.h"
+#include "documents/DocumentReader.h"
+#include "documents/FormatReader.h"
 
 #include <cstdint>
 

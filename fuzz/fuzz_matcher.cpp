@@ -1,7 +1,7 @@
 // Differential fuzzing of the address matcher: the input as bytes, as UTF-16 units, and
 // read in blocks must each give PCRE2's matches.
-#include "AddressMatcher.h"
 #include "Pcre2Reference.h"
+#include "gui/addresses/AddressStrings.h"
 
 #include <cstdint>
 #include <cstdlib>

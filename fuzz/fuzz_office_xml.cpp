@@ -3,9 +3,9 @@
 // the pieces change nothing, a fault is reported only where that reader saw one, and
 // every address its text holds is in the new reader's text (but, in damaged XML, one
 // the fault cut off).
-#include "AddressScan.h"
-#include "OfficeXml.h"
 #include "OfficeXmlReference.h"
+#include "documents/OfficeXml.h"
+#include "matcher/AddressPattern.h"
 
 #include <algorithm>
 #include <cstdint>

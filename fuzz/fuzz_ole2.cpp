@@ -3,8 +3,8 @@
 // (Word's piece table, Excel's records, PowerPoint's records, a message's code page and
 // compressed RTF body, the runs of text of unknown streams and the count of a damaged
 // directory's entries).
-#include "Ole2Text.h"
 #include "ReaderFuzzSupport.h"
+#include "documents/Ole2Text.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the RTF reader and builds the shown document from the result.
-#include "RtfDocument.h"
-#include "RtfReader.h"
+#include "documents/RtfReader.h"
+#include "gui/intake/RtfDocument.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

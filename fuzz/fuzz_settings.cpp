@@ -1,6 +1,6 @@
 // Reads an arbitrary settings file, writes the three remembered values into it and
 // reads them back: the values must survive, and every other line of the file must stay.
-#include "IniFile.h"
+#include "gui/common/IniFile.h"
 
 #include <QList>
 
@@ -11,7 +11,9 @@ using ravelin::IniFile;
 
 namespace {
 
-QList<QByteArray> lines(const QByteArray& content) { return content.split('\n'); }
+QList<QByteArray> lines(const QByteArray& content) {
+    return content.split('\n');
+}
 
 // Length of the longest common subsequence of two line lists (two rows of the table).
 qsizetype commonLines(const QList<QByteArray>& a, const QList<QByteArray>& b) {
@@ -42,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QList<QByteArray> parts = input.split('\xff');
     const QByteArray content = parts.value(0);
-    const QString values[3] = {plainValue(parts.value(1)), plainValue(parts.value(2)), plainValue(parts.value(3))};
+    const QString values[3] = {plainValue(parts.value(1)), plainValue(parts.value(2)),
+                               plainValue(parts.value(3))};
     const char* keys[3] = {"Adres", "Site", "Check"};
 
     IniFile file(content);

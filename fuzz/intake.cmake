@@ -3,11 +3,10 @@
 ravelin_add_fuzzer(fuzz_rtf
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_rtf.cpp
-    ${PROJECT_SOURCE_DIR}/sources/intake/RtfReader.cpp
-    ${PROJECT_SOURCE_DIR}/sources/intake/RtfDocument.cpp
-    ${PROJECT_SOURCE_DIR}/sources/intake/TextDecoding.cpp
-    ${PROJECT_SOURCE_DIR}/sources/intake/Utf8Check.cpp
-    ${PROJECT_SOURCE_DIR}/sources/intake/Windows1251.cpp
-    ${PROJECT_SOURCE_DIR}/sources/intake/CodePages_qt.cpp
+    ${PROJECT_SOURCE_DIR}/documents/RtfReader.cpp
+    ${PROJECT_SOURCE_DIR}/gui/intake/RtfDocument.cpp
+    ${PROJECT_SOURCE_DIR}/documents/TextDecoding.cpp
+    ${PROJECT_SOURCE_DIR}/base/Utf8Check.cpp
+    ${PROJECT_SOURCE_DIR}/base/Windows1251.cpp
+    ${PROJECT_SOURCE_DIR}/documents/CodePages_qt.cpp
   LIBS Qt6::Gui)
-target_include_directories(fuzz_rtf PRIVATE ${PROJECT_SOURCE_DIR}/sources/intake)

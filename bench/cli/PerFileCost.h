@@ -4,10 +4,10 @@
 // read before (the set of addresses seen, kept buffers, a library's caches) shows. Best
 // of several rounds for each hundred.
 #include "BenchSupport.h"
-#include "CliOptions.h"
-#include "DocumentReader.h"
-#include "FileAccess.h"
-#include "Report.h"
+#include "cli/CliOptions.h"
+#include "cli/Report.h"
+#include "documents/DocumentReader.h"
+#include "documents/FileAccess.h"
 
 #include <QTemporaryDir>
 

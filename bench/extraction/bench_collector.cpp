@@ -1,8 +1,8 @@
 // The extraction run's cost as the number of matches grows tenfold, through a hooks
 // double that does nothing.
-#include "AddressCollector.h"
 #include "BenchSupport.h"
-#include "MemoryHints.h"
+#include "base/MemoryHints.h"
+#include "gui/addresses/AddressCollector.h"
 
 #include <QString>
 

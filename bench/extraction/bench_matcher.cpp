@@ -1,9 +1,9 @@
 // The matcher's throughput on real text against PCRE2-JIT running the same pattern and
 // against a bare memchr pass counting "@", and its time on adversarial input as the
 // input grows.
-#include "AddressMatcher.h"
 #include "BenchSupport.h"
 #include "Pcre2Reference.h"
+#include "gui/addresses/AddressStrings.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,13 +3,13 @@
 // that every yield paints what changed. Prints two ratios:
 //  - the cost of the last 1,000 documents against the first 1,000 (should stay flat);
 //  - the whole run against reading the same files and extracting their addresses.
-#include "AddressMatcher.h"
-#include "DocumentLoader.h"
-#include "FileDialog.h"
-#include "MainText.h"
-#include "MessageBox.h"
-#include "Unit1.h"
-#include "Unit5.h"
+#include "app/MainWindow.h"
+#include "gui/addresses/AddressStrings.h"
+#include "gui/common/FileDialog.h"
+#include "gui/common/MessageBox.h"
+#include "gui/folderscan/FolderScanWindow.h"
+#include "gui/intake/DocumentLoader.h"
+#include "gui/intake/MainText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         MainText text;
         for (const QString& name : std::as_const(names)) {
             LoadDocument(text, folder.path() + u'/' + name);
-            referenceMatches += ExtractAddresses(QStringView(text.plainText())).size();
+            referenceMatches += ExtractAddressStrings(QStringView(text.plainText())).size();
         }
     }
     const qint64 reference = timer.nsecsElapsed();
@@ -95,25 +95,26 @@ int main(int argc, char** argv) {
     MessageBox::setTestMode(true);
     FileDialog::setTestMode(true);
     QTemporaryDir settings;
-    TForm1 form1(nullptr, TForm1::Locations{settings.path(), settings.path()});
-    TForm5 form5(&form1, form1.mainText(), form1.collector());
-    form1.show();
-    form5.show();
+    MainWindow mainWindow(nullptr, MainWindow::Locations{settings.path(), settings.path()});
+    FolderScanWindow folderScan(&mainWindow, mainWindow.mainText(), mainWindow.collector());
+    mainWindow.show();
+    folderScan.show();
     QCoreApplication::processEvents();
     FileDialog::setNextFileName(folder.path());
-    form5.cClick();
+    folderScan.chooseFolder();
 
     std::vector<qint64> loaded; // when each document replaced the main text
     loaded.reserve(kDocuments + 1);
-    QObject::connect(&form1.mainText(), &MainText::reset, [&] { loaded.push_back(timer.nsecsElapsed()); });
+    QObject::connect(&mainWindow.mainText(), &MainText::reset,
+                     [&] { loaded.push_back(timer.nsecsElapsed()); });
     std::printf("scanning...\n");
     std::fflush(stdout);
     timer.restart();
-    form5.startClick();
+    folderScan.startScan();
     const qint64 run = timer.nsecsElapsed();
     loaded.push_back(run);
 
-    const qsizetype rows = form1.collector().foundAddresses().size();
+    const qsizetype rows = mainWindow.collector().foundAddresses().size();
     if (static_cast<int>(loaded.size()) != kDocuments + 1 || rows != referenceMatches ||
         !MessageBox::shown().empty()) {
         std::fprintf(stderr, "the run did not complete: %zu documents, %lld of %lld rows, %zu boxes\n",

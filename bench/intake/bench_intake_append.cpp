@@ -2,8 +2,8 @@
 // (a text of 90 to 100 million characters) against appends 1 to 100, taken in turns, one
 // of each, so that both meet the shared machine in the same moods; the medians compared.
 // Limit: 2x.
-#include "MainText.h"
-#include "MainTextView.h"
+#include "gui/intake/MainText.h"
+#include "gui/intake/MainTextView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 // Open and Start on a 100 MB plain-text document, windows-1251 and UTF-8: from the call
 // to LoadDocument to the final counter text, with the main text's view on screen,
 // against just reading the file and decoding it to a QString. Limit: 4x.
-#include "AddressCollector.h"
-#include "DocumentLoader.h"
-#include "ExtractionHooks.h"
-#include "MainText.h"
-#include "MainTextView.h"
-#include "TextDecoding.h"
+#include "documents/TextDecoding.h"
+#include "gui/addresses/AddressCollector.h"
+#include "gui/addresses/ExtractionHooks.h"
+#include "gui/intake/DocumentLoader.h"
+#include "gui/intake/MainText.h"
+#include "gui/intake/MainTextView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

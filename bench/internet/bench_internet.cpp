@@ -2,10 +2,10 @@
 // appended to a main text, against curl's command-line client fetching the same URLs one
 // after another in one process. Also the time of the last 100 links against the first
 // 100, which stays near 1 while appending is linear.
-#include "InternetScan.h"
-#include "MainText.h"
-#include "MemoryHints.h"
 #include "NginxServer.h"
+#include "base/MemoryHints.h"
+#include "gui/intake/MainText.h"
+#include "gui/internetscan/InternetScan.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // window on screen, from the click to the final counter text, against the same run
 // against a hooks double that only handles pending events when it yields. Limit: 3x.
 // Then scrolling the full list: the time per page step.
-#include "AddressCollector.h"
-#include "ExtractionHooks.h"
-#include "Unit1.h"
+#include "app/MainWindow.h"
+#include "gui/addresses/AddressCollector.h"
+#include "gui/addresses/ExtractionHooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
     // Best of three for each, alternating, so that neither side gets a warmer machine.
     double reference = 1e9, window = 1e9;
     QTemporaryDir settings;
-    TForm1 form(nullptr, {settings.path(), settings.path()});
-    form.show();
+    MainWindow mainWindow(nullptr, {settings.path(), settings.path()});
+    mainWindow.show();
     QApplication::processEvents();
-    form.mainText().setPlainText(text);
+    mainWindow.mainText().setPlainText(text);
     for (int round = 0; round < 3; ++round) {
         HooksDouble hooks;
         AddressCollector collector(hooks);
@@ -78,11 +78,11 @@ int main(int argc, char** argv) {
         }
 
         timer.restart();
-        form.SpeedButton4Click();
+        mainWindow.runFromToolbar(&MainWindow::startScan);
         QApplication::processEvents(); // the list and the counter painted
         window = std::min(window, seconds(timer));
-        if (form.find->text() != expected) {
-            std::printf("window: unexpected counter \"%s\"\n", qPrintable(form.find->text()));
+        if (mainWindow.counterLabel->text() != expected) {
+            std::printf("window: unexpected counter \"%s\"\n", qPrintable(mainWindow.counterLabel->text()));
             return 1;
         }
     }
@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
                 reference, window, ratio, holds ? "ok" : "FAIL");
 
     // Scrolling: page steps through the whole list, each painted.
-    QScrollBar* bar = form.ListView1->verticalScrollBar();
+    QScrollBar* bar = mainWindow.addressList->verticalScrollBar();
     constexpr int kSteps = 200;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i <= kSteps; ++i) {
         bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * i / kSteps));
-        form.ListView1->viewport()->repaint();
+        mainWindow.addressList->viewport()->repaint();
     }
     const double perStep = seconds(timer) / (kSteps + 1) * 1e3;
     std::printf("scrolling %d rows: %.2f ms per painted step\n", kUnique, perStep);

@@ -1,8 +1,7 @@
 // ravelin-extract over many inputs: walking folders, reading on several threads with
 // the output of one, the reports, and inputs that cannot be read.
 #include "CliTestSupport.h"
-#include "InputWalk.h"
-#include "Report.h"
+#include "cli/InputWalk.h"
 
 #include <QFile>
 
@@ -313,25 +312,6 @@ TEST(Progress, OnlyOnATerminal) {
     ASSERT_TRUE(pipe.waitForFinished(30000));
     EXPECT_EQ(pipe.readAllStandardOutput(), "2\n");
     EXPECT_TRUE(pipe.readAllStandardError().isEmpty());
-}
-
-// Keys of every length, the lengths whose stored size takes one more byte and one longer
-// than a block of the store among them, over many tables and their growth: each is new
-// once, and a repeat ever after.
-TEST(AddressSet, KeepsEachKeyOnce) {
-    ravelin::cli::AddressSet set;
-    std::vector<std::string> keys;
-    for (int i = 0; i < 300000; ++i)
-        keys.push_back("u" + std::to_string(i) + "@example.org");
-    for (const std::size_t n :
-         {std::size_t{127}, std::size_t{128}, std::size_t{16383}, std::size_t{16384}, std::size_t{5} << 20})
-        keys.push_back(std::string(n, 'x') + "@long.example");
-    for (const std::string& k : keys)
-        ASSERT_TRUE(set.insert(k)) << k.size();
-    for (const std::string& k : keys)
-        ASSERT_FALSE(set.insert(k)) << k.size();
-    EXPECT_TRUE(set.insert("u1@example.or"));
-    EXPECT_EQ(set.size(), keys.size() + 1);
 }
 
 // An input's addresses reach a pipe once it is read, before the next input ends (here a

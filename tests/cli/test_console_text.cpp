@@ -1,5 +1,5 @@
 // Which way text goes out: bytes into a file or a pipe, characters into a Windows console.
-#include "ConsoleText.h"
+#include "cli/ConsoleText.h"
 
 #include <gtest/gtest.h>
 

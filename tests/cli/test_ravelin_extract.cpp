@@ -1,5 +1,5 @@
-#include "AddressMatcher.h"
 #include "CliTestSupport.h"
+#include "matcher/AddressPattern.h"
 
 namespace {
 
@@ -191,4 +191,75 @@ TEST_F(RavelinExtract, CsvForExcel) {
     const QByteArray help = extract({"--help"}).out;
     for (const char* said : {"excel-csv", "RFC 4180", "--no-progress"})
         EXPECT_TRUE(help.contains(said)) << said;
+}
+
+// The command line, word for word: values after "=" or in the next word, letters bundled
+// with a value in the rest of their word, "--" and "-", and every kind of mistake with
+// its message and status. Long names are taken whole, never shortened.
+TEST(RavelinExtractOptions, ReadTheCommandLineAsBefore) {
+    const QByteArray input = "Alice@Example.org bob@example.org\nalice@example.org\n";
+    const QByteArray all = "Alice@Example.org\nbob@example.org\nalice@example.org\n";
+    const QByteArray first = "Alice@Example.org\n";
+    const QByteArray csv = "address,file,offset,line\nAlice@Example.org,(standard input),0,1\n"
+                           "bob@example.org,(standard input),18,1\nalice@example.org,(standard input),34,2\n";
+    const auto bad = [](const char* what) {
+        return "ravelin-extract: " + QByteArray(what) + "\nTry 'ravelin-extract --help'.\n";
+    };
+    struct Case {
+        QStringList args;
+        int status;
+        QByteArray out;
+        QByteArray err;
+    };
+    const std::vector<Case> cases = {
+        {{"-u"}, 0, "Alice@Example.org\nbob@example.org\n", ""},
+        {{"-c"}, 0, "3\n", ""},
+        {{"-uc"}, 0, "2\n", ""},
+        {{"-cu"}, 0, "2\n", ""},
+        {{"-u", "-", "-c"}, 0, "2\n", ""},
+        {{"-", "-u"}, 0, "Alice@Example.org\nbob@example.org\n", ""},
+        {{"-m1"}, 0, first, ""},
+        {{"-m", "1"}, 0, first, ""},
+        {{"-um1"}, 0, first, ""},
+        {{"--max-count=1"}, 0, first, ""},
+        {{"--max-count", "1"}, 0, first, ""},
+        {{"--max-count"}, 2, "", bad("invalid count ''")},
+        {{"--max-count="}, 2, "", bad("invalid count ''")},
+        {{"--max-count", "-u"}, 2, "", bad("invalid count '-u'")},
+        {{"-m"}, 2, "", bad("invalid count ''")},
+        {{"-mx"}, 2, "", bad("invalid count 'x'")},
+        {{"-ux"}, 2, "", bad("unknown option 'x'")},
+        {{"--uniq"}, 2, "", bad("unknown option '--uniq'")},
+        {{"--unique=1"}, 2, "", bad("unknown option '--unique=1'")},
+        {{"--unknown"}, 2, "", bad("unknown option '--unknown'")},
+        {{"--help=x"}, 2, "", bad("unknown option '--help=x'")},
+        {{"--format=csv"}, 0, csv, ""},
+        {{"--format", "csv"}, 0, csv, ""},
+        {{"--format="}, 2, "", bad("unknown format ''")},
+        {{"--format"}, 2, "", bad("missing value for '--format'")},
+        {{"--format=xml"}, 2, "", bad("unknown format 'xml'")},
+        {{"--format=jsonl", "-c"}, 0, "{\"count\":3}\n", ""},
+        {{"--include="}, 2, "", bad("missing pattern for '--include='")},
+        {{"--include"}, 2, "", bad("missing pattern for '--include'")},
+        {{"-j2"}, 0, all, ""},
+        {{"-j", "2", "--", "-"}, 0, all, ""},
+        {{"-j1025"}, 2, "", bad("invalid number of jobs '1025'")},
+        {{"--jobs=x"}, 2, "", bad("invalid number of jobs 'x'")},
+        {{"--jobs"}, 2, "", bad("invalid number of jobs ''")},
+        {{"--max-depth=x"}, 2, "", bad("invalid depth 'x'")},
+        {{"--max-filesize=1T"}, 2, "", bad("invalid size '1T'")},
+        {{"--max-ratio"}, 2, "", bad("invalid ratio ''")},
+        {{"--max-cpu-time=0"}, 2, "", bad("invalid number of seconds '0'")},
+        {{"--", "-u"}, 2, "", "ravelin-extract: -u: No such file or directory\n"},
+        {{"-q"}, 0, "", ""},
+        {{"-l"}, 0, "(standard input)\n", ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = extract(c.args, input);
+        const std::string args = c.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, c.status) << args;
+        EXPECT_EQ(r.out, c.out) << args;
+        // A Windows console program ends its messages' lines in CR LF.
+        EXPECT_EQ(QByteArray(r.err).replace("\r\n", "\n"), c.err) << args;
+    }
 }

@@ -4,10 +4,10 @@
 // reader gives the same text and fault whatever pieces the part comes in; it reports a
 // fault only where the old one did. Prints each difference and a summary line; exits 1
 // when an address is lost, the pieces change the text, or a fault is new.
-#include "OfficeXml.h"
 #include "OfficeXmlReference.h"
+#include "documents/OfficeXml.h"
 
-#include "AddressScanner.h"
+#include "matcher/AddressScanner.h"
 
 #include <archive.h>
 #include <archive_entry.h>

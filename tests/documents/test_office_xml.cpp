@@ -2,8 +2,8 @@
 // pieces of every small size (the pieces an archive member inflates in cut anywhere),
 // and, where the XML is sound, held to the QXmlStreamReader reader it replaced; where it
 // is not, both see a fault, and the text after it begins a line of its own.
-#include "OfficeXml.h"
 #include "OfficeXmlReference.h"
+#include "documents/OfficeXml.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExtractionHooks.h"
+#include "gui/addresses/ExtractionHooks.h"
 
 namespace ravelin::test {
 
