@@ -7,9 +7,11 @@
 #    input's budget ends it in about the time of a plain file, with a few messages;
 #  - a PDF whose one page draws a stream of 4 GiB of zeros (4 MB on disk): the stream is
 #    left out once it expands past --max-ratio, in a second or so rather than a minute.
-#    Reaching that limit means expanding 100 times its 4 MB, some 400 MB of zeros, so the
-#    bound leaves room for that; read whole, the stream took about 1,600 times the plain
-#    text's time.
+#    Reaching that limit means expanding 100 times its 4 MB, some 400 MB of zeros: the
+#    time is held to gzip's for inflating that much, which is the work the limit allows
+#    (against the plain text's time, the same code measured under 100 on one machine and
+#    170 on another, where inflating is slower beside reading); read whole, the stream
+#    takes about ten times as long.
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -88,23 +90,29 @@ docx() { "$tool" "$work/big.docx"; }
 plain() { "$tool" "$work/big.txt"; }
 bomb() { "$tool" "$work/bomb.zip" 2>/dev/null || true; }
 zeros() { "$tool" "$work/zeros.pdf" 2>/dev/null || true; }
+# As many zeros as the limit lets the PDF's stream expand to, deflated like it.
+if [ ! -s "$work/zeros-limit.gz" ]; then
+  head -c $(( 100 * $(stat -c %s "$work/zeros.pdf") )) /dev/zero | gzip -1 > "$work/zeros-limit.gz.tmp"
+  mv "$work/zeros-limit.gz.tmp" "$work/zeros-limit.gz"
+fi
+inflate() { gzip -dc "$work/zeros-limit.gz"; }
 read -r docx_t plain_t < <(best_pair docx plain)
 read -r bomb_t _ < <(best_pair bomb plain)
-read -r zeros_t _ < <(best_pair zeros plain)
+read -r zeros_t inflate_t < <(best_pair zeros inflate)
 docx_m=$(rss "$tool" "$work/big.docx")
 plain_m=$(rss "$tool" "$work/big.txt")
 bomb_m=$(rss "$tool" "$work/bomb.zip" || true)
 bomb_messages=$("$tool" "$work/bomb.zip" 2>&1 >/dev/null | wc -l || true)
 
 echo "docx: $(( $(stat -c %s "$work/big.docx") / 1000000 )) MB holding $(( $(unzip -l "$work/big.docx" | tail -1 | awk '{print $1}') / 1000000 )) MB of XML; plain text $(( $(stat -c %s "$work/big.txt") / 1000000 )) MB; bomb.zip $(( $(stat -c %s "$work/bomb.zip") / 1000 )) KB"
-echo "docx: $(( docx_t / 1000 )) ms, $(( docx_m / 1024 )) MB; plain text: $(( plain_t / 1000 )) ms, $(( plain_m / 1024 )) MB; bomb.zip: $(( bomb_t / 1000 )) ms, $(( bomb_m / 1024 )) MB, $bomb_messages messages; zeros.pdf ($(( $(stat -c %s "$work/zeros.pdf") / 1000000 )) MB): $(( zeros_t / 1000 )) ms"
-awk -v dt="$docx_t" -v pt="$plain_t" -v dm="$docx_m" -v pm="$plain_m" -v bt="$bomb_t" -v bm="$bomb_m" -v bn="$bomb_messages" -v zt="$zeros_t" 'BEGIN {
+echo "docx: $(( docx_t / 1000 )) ms, $(( docx_m / 1024 )) MB; plain text: $(( plain_t / 1000 )) ms, $(( plain_m / 1024 )) MB; bomb.zip: $(( bomb_t / 1000 )) ms, $(( bomb_m / 1024 )) MB, $bomb_messages messages; zeros.pdf ($(( $(stat -c %s "$work/zeros.pdf") / 1000000 )) MB): $(( zeros_t / 1000 )) ms, gzip -dc of the zeros the limit allows: $(( inflate_t / 1000 )) ms"
+awk -v dt="$docx_t" -v pt="$plain_t" -v dm="$docx_m" -v pm="$plain_m" -v bt="$bomb_t" -v bm="$bomb_m" -v bn="$bomb_messages" -v zt="$zeros_t" -v it="$inflate_t" 'BEGIN {
   ok = 1
   r = dm / pm; printf "%-80s %8.2f  (<= 4.00: %s)\n", "docx of 50 MB XML: max RSS / plain text max RSS", r, (r <= 4 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 4
   r = dt / pt; printf "%-80s %8.2f  (<= 150: %s)\n", "docx of 50 MB XML: time / plain text time", r, (r <= 150 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 150
   r = bt / pt; printf "%-80s %8.2f  (<= 10.0: %s)\n", "zip of 4096 nested 64 MiB leaves: time / plain text time", r, (r <= 10 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 10
   r = bm / pm; printf "%-80s %8.2f  (<= 16.0: %s)\n", "zip of 4096 nested 64 MiB leaves: max RSS / plain text max RSS", r, (r <= 16 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 16
   printf "%-80s %8d  (<= 20: %s)\n", "zip of 4096 nested 64 MiB leaves: messages", bn, (bn <= 20 ? "holds" : "DOES NOT HOLD"); ok = ok && bn <= 20
-  r = zt / pt; printf "%-80s %8.2f  (<= 100: %s)\n", "PDF of a 4 GiB stream of zeros: time / plain text time", r, (r <= 100 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 100
+  r = zt / it; printf "%-80s %8.2f  (<= 3.00: %s)\n", "PDF of a 4 GiB stream of zeros: time / gzip -dc of the zeros the limit allows", r, (r <= 3 ? "holds" : "DOES NOT HOLD"); ok = ok && r <= 3
   exit (ok ? 0 : 1)
 }'

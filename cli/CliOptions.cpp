@@ -4,6 +4,7 @@
 
 #include "ConsoleText.h"
 #include "DocumentReader.h"
+#include "FormatTable.h"
 #include "Report.h"
 
 #include <cerrno>
@@ -146,7 +147,7 @@ int printUsage() {
         static_cast<unsigned long long>(kDefaultLimits.maxMembers),
         static_cast<unsigned long long>(kDefaultLimits.maxCpuSeconds),
         wrapped("Files are recognised by their content. Besides plain text this build reads: " +
-                ReadableFormats() + ".")
+                documents::ReadableFormats() + ".")
             .c_str(),
         kMaxNesting, kMaxMimeNesting);
     return finishedOutput();
@@ -160,32 +161,6 @@ int bad(const char* what, std::string_view value) {
 }
 
 } // namespace
-
-std::string ReadableFormats() {
-    std::string s = "RTF, UTF-16 text with a byte-order mark";
-#ifdef RAVELIN_HAVE_LIBARCHIVE
-    s += ", gzip, bzip2, xz and zstd files, zip and tar archives,"
-         " .docx/.xlsx/.pptx and .odt/.ods/.odp documents";
-#else
-    s += " (this build cannot read compressed files, archives or office documents)";
-#endif
-#ifdef RAVELIN_HAVE_GMIME
-    s += ", mail files (.eml) and mbox mailboxes";
-#else
-    s += " (nor mail files)";
-#endif
-#ifdef RAVELIN_HAVE_POPPLER
-    s += ", PDF documents";
-#else
-    s += " (nor PDF documents)";
-#endif
-#ifdef RAVELIN_HAVE_GSF
-    s += ", Word, Excel and PowerPoint 97-2003 documents (.doc .xls .ppt) and Outlook messages (.msg)";
-#else
-    s += " (nor Word, Excel and PowerPoint 97-2003 documents or Outlook messages)";
-#endif
-    return s;
-}
 
 int ParseCommandLine(int argc, char** argv, Options& o) {
     bool optionsEnd = false;
@@ -219,11 +194,12 @@ int ParseCommandLine(int argc, char** argv, Options& o) {
             if (a == "--help") {
                 return printUsage();
             } else if (a == "--version") {
-                std::printf("%s (%s) %s\n"
-                            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-                            "This is free software: you are free to change and redistribute it.\n"
-                            "There is NO WARRANTY, to the extent permitted by law.\n",
-                            kName, ravelin::product::kName, ravelin::product::kVersion);
+                std::printf(
+                    "%s (%s) %s\n"
+                    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                    "This is free software: you are free to change and redistribute it.\n"
+                    "There is NO WARRANTY, to the extent permitted by law.\n",
+                    kName, ravelin::product::kName, ravelin::product::kVersion);
                 return finishedOutput();
             } else if (a == "--files-with-matches") {
                 o.filesWithMatches = true;

@@ -56,9 +56,6 @@ struct Options {
     }
 };
 
-// The formats this build reads beyond plain text, for --help and the tests.
-std::string ReadableFormats();
-
 // Parses the command line into `options`. Returns -1 to go on, or the exit status when
 // the run ends here (help, version, a bad option: its message already printed).
 int ParseCommandLine(int argc, char** argv, Options& options);

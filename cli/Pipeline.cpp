@@ -2,6 +2,8 @@
 
 #include "AddressScan.h"
 #include "DocumentReader.h"
+#include "FormatTable.h"
+#include "Volumes.h"
 #include "FileAccess.h"
 #include "InputWalk.h"
 #include "MemoryHints.h"
@@ -140,6 +142,32 @@ private:
             FileSource source(0, false);
             readSource(r, input.shown, source);
             return;
+        }
+        // A volume of an archive split in several: the first is read with the others
+        // behind it, the others are left to it.
+        if (ModuleBuilt(Module::Archive)) {
+            const Volumes volumes = FindVolumes(input.openPath());
+            switch (volumes.role) {
+            case Volumes::Role::None:
+                break;
+            case Volumes::Role::Part:
+                return;
+            case Volumes::Role::Lone:
+                r.messages.push_back({Reason(input.shown, "needs its other volumes"), true});
+                return;
+            case Volumes::Role::Set: {
+                std::unique_ptr<VolumeSource> all;
+                try {
+                    all = std::make_unique<VolumeSource>(volumes.paths);
+                } catch (const SourceError& e) {
+                    r.messages.push_back({Reason(input.shown, e.what()), true});
+                    return;
+                }
+                r.bytes = all->size();
+                readSource(r, input.shown, *all);
+                return;
+            }
+            }
         }
         FileHandle file{folder ? folder->openFile(input.openPath().c_str() + input.nameAt)
                                : OpenForReading(input.openPath())};

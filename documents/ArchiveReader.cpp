@@ -1,11 +1,15 @@
 // Compressed files and archives through libarchive.
 #include "FormatReader.h"
+#include "EncodedText.h"
 #include "OfficeXml.h"
+#include "StreamDecoder.h"
+#include "Xlsb.h"
 
 #ifdef RAVELIN_HAVE_LIBARCHIVE
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -34,8 +38,27 @@ constexpr std::size_t kReadSize = std::size_t{1} << 16;
 // What libarchive reads through: the source, and the first failure of the source,
 // which must not unwind through libarchive's frames.
 struct Client {
-    explicit Client(ByteSource& s) : source(s) {}
+    Client(ByteSource& s, DocumentReader& r) : source(s), reader(r) {}
     ByteSource& source;
+    DocumentReader& reader;
+    // The decoder ahead of libarchive, when this program decodes the stream itself.
+    const StreamDecoder* decoder = nullptr;
+    // Bytes libarchive asked for so far, counted as they come.
+    std::uint64_t given = 0;
+    // Compressed bytes taken so far, whoever decodes them: libarchive's count of what its
+    // readers consumed, and what it asked for (its own count goes back when it seeks back,
+    // as a 7z archive's reader does after reading its header at the end; what it asked
+    // for runs ahead of what it consumed, and may all have come before a member began).
+    struct Raw {
+        la_int64_t consumed;
+        la_int64_t asked;
+    };
+    Raw raw(archive* a) const {
+        if (decoder)
+            return {static_cast<la_int64_t>(decoder->consumed()), 0};
+        return {archive_filter_bytes(a, -1), static_cast<la_int64_t>(given)};
+    }
+    bool compressed(archive* a) const { return decoder || archive_filter_count(a) > 1; }
     std::unique_ptr<char[]> buffer{new char[kReadSize]};
     std::exception_ptr failure;
 };
@@ -43,8 +66,13 @@ struct Client {
 la_ssize_t readCallback(archive* a, void* data, const void** out) {
     auto* client = static_cast<Client*>(data);
     try {
+        // A reader that spins inside libarchive still reads: the input's time is checked
+        // here too, whatever depth the archive is at.
+        client->reader.checkTime();
         *out = client->buffer.get();
-        return static_cast<la_ssize_t>(client->source.read(client->buffer.get(), kReadSize));
+        const std::size_t got = client->source.read(client->buffer.get(), kReadSize);
+        client->given += got;
+        return static_cast<la_ssize_t>(got);
     } catch (...) {
         client->failure = std::current_exception();
         archive_set_error(a, EIO, "read failed");
@@ -67,22 +95,55 @@ bool mentions(std::string_view text, std::initializer_list<std::string_view> wor
     return false;
 }
 
-constexpr char kUnreadMethod[] = "stored in a way this build does not read";
+constexpr char kEncrypted[] = "encrypted: needs a password";
+constexpr char kUnreadMethod[] = "unsupported compression method";
+constexpr char kVolumes[] = "needs its other volumes";
+
+// Whether what Damage said is no damage: the archive is one, this build cannot read it.
+bool IsUnreadable(std::string_view damage) {
+    return damage.starts_with(kEncrypted) || damage.starts_with(kUnreadMethod) || damage.starts_with(kVolumes);
+}
+
+// The method libarchive names in its message, by the number or name it gives.
+std::string MethodNamed(std::string_view s) {
+    struct Known {
+        std::string_view said;
+        std::string_view name;
+    };
+    // 7z codec ids in hex, zip method numbers and names, as libarchive's messages give them.
+    static constexpr Known kKnown[] = {
+        {"40109", "Deflate64"},   {"deflation-64", "Deflate64"}, {"(9:", "Deflate64"},
+        {"4f71101", "Zstandard"}, {"4F71101", "Zstandard"},      {"4f71102", "Brotli"},
+        {"4f71104", "LZ4"},       {"4f71105", "LZ5"},            {"4f71106", "Lizard"},
+        {"(10:", "PKWARE DCL Implode"}, {"(6:", "Implode"},      {"(2:", "Reduce"},
+        {"(3:", "Reduce"},        {"(4:", "Reduce"},             {"(5:", "Reduce"},
+        {"(1:", "Shrink"},        {"(98:", "PPMd"},              {"(97:", "WavPack"},
+        {"(96:", "JPEG"},         {"(18:", "IBM TERSE"},         {"(19:", "IBM LZ77"},
+        {"(93:", "Zstandard"},    {"(95:", "XZ"},                {"(14:", "LZMA"},
+        {"(12:", "BZip2"},        {"ARM64", "ARM64"},            {"Sparc", "SPARC"},
+    };
+    for (const Known& k : kKnown)
+        if (s.find(k.said) != std::string_view::npos)
+            return std::string(kUnreadMethod) + " " + std::string(k.name);
+    return kUnreadMethod;
+}
 
 // What went wrong, in this program's words: libarchive's own are in another voice, and
 // differ between its versions and formats for the same fault.
 std::string Damage(archive* a) {
     const char* said = archive_error_string(a);
     const std::string_view s = said ? said : "";
+    if (mentions(s, {"ncrypt", "assphrase", "password"}))
+        return kEncrypted;
+    if (mentions(s, {"nsupported", "not supported", "Unknown codec", "nknown compression", "compression method"}))
+        return MethodNamed(s);
+    if (mentions(s, {"multivolume", "multi-volume", "Multi-volume", "Multivolume"}))
+        return kVolumes;
     // (-5 is zlib's "no progress possible": the input ran out.)
     if (mentions(s, {"runcated", "premature", "No progress", "nexpected end", "end of file", "EOF", "(-5)"}))
         return "cut short";
     if (mentions(s, {"CRC", "crc", "hecksum"}))
         return "damaged data (a checksum does not match)";
-    if (mentions(s, {"ncrypt", "assphrase"}))
-        return "encrypted";
-    if (mentions(s, {"nsupported", "not supported"}))
-        return kUnreadMethod;
     if (mentions(s, {"Unrecognized archive format"}))
         return "not a known archive format";
     return "damaged data";
@@ -118,7 +179,7 @@ class MemberSource : public ByteSource {
 public:
     MemberSource(archive* a, Client& client, DocumentReader& reader)
         : a_(a), client_(client), reader_(reader), limits_(reader.limits()),
-          rawStart_(archive_filter_bytes(a, -1)) {}
+          rawStart_(client.raw(a)) {}
 
     std::size_t read(char* to, std::size_t n) override {
         while (hole_ == 0 && left_ == 0) {
@@ -160,9 +221,7 @@ private:
             // A warning comes with the member's last block (its checksum is known only
             // then): the block is read, then the damage said.
             const std::string damage = Damage(a_);
-            warning_ =
-                damage + (damage == "encrypted" || damage == kUnreadMethod ? "; left out"
-                                                                           : "; the text before it is read");
+            warning_ = damage + (IsUnreadable(damage) ? "; left out" : "; the text before it is read");
             if (r < ARCHIVE_WARN || size == 0)
                 throw SourceError(warning_);
         }
@@ -180,7 +239,8 @@ private:
         if (expanded_ > limits_.maxMemberSize)
             throw MemberLimit("expands past " + sizeText(limits_.maxMemberSize) + " (--max-member-size)");
         const auto raw =
-            static_cast<double>(std::max<la_int64_t>(archive_filter_bytes(a_, -1) - rawStart_, 1));
+            static_cast<double>(std::max<la_int64_t>({client_.raw(a_).consumed - rawStart_.consumed,
+                                                      client_.raw(a_).asked - rawStart_.asked, 1}));
         if (expanded_ > limits_.ratioFloor && static_cast<double>(expanded_) > limits_.maxRatio * raw)
             throw MemberLimit("expands more than " +
                               std::to_string(static_cast<long long>(limits_.maxRatio)) +
@@ -191,7 +251,7 @@ private:
     Client& client_;
     DocumentReader& reader_;
     const ReadLimits& limits_;
-    la_int64_t rawStart_;
+    Client::Raw rawStart_;
     std::uint64_t expanded_ = 0;
     std::uint64_t position_ = 0;
     std::uint64_t hole_ = 0;
@@ -321,6 +381,167 @@ std::string memberPath(archive_entry* entry) {
     return path ? path : "";
 }
 
+// A WARC record holds an HTTP message as it came: its header is text, its body a
+// document of its own, told by its bytes like any other (a body sent with
+// "Content-Encoding: gzip" is a gzip stream).
+void ReadHttpMessage(DocumentReader& reader, UnitResult& out, const std::string& name, ByteSource& data,
+                     int depth) {
+    constexpr std::size_t kMaxHeader = std::size_t{1} << 16;
+    std::string head;
+    std::size_t end = std::string::npos;
+    std::string buffer(kReadSize, '\0');
+    while (head.size() < kMaxHeader) {
+        const std::size_t n = data.read(buffer.data(), std::min(buffer.size(), kMaxHeader - head.size()));
+        if (n == 0)
+            break;
+        head.append(buffer.data(), n);
+        if (!head.starts_with("HTTP/") && head.size() >= 5)
+            break;
+        if ((end = head.find("\r\n\r\n")) != std::string::npos)
+            break;
+    }
+    if (!head.starts_with("HTTP/") || end == std::string::npos) {
+        ReplaySource whole(head, data);
+        reader.read(out, name, whole, depth + 1);
+        return;
+    }
+    end += 4;
+    reader.scanText(out, name, std::string_view(head).substr(0, end));
+    ReplaySource body(std::string_view(head).substr(end), data);
+    reader.read(out, name, body, depth + 1);
+}
+
+// The block of one WARC record: its Content-Length bytes, counted against the limits.
+class WarcBlock : public ByteSource {
+public:
+    WarcBlock(ByteSource& in, std::uint64_t length, DocumentReader& reader)
+        : in_(in), left_(length), reader_(reader) {}
+    std::size_t read(char* to, std::size_t n) override {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, left_));
+        if (n == 0)
+            return 0;
+        const std::size_t got = in_.read(to, n);
+        if (got == 0)
+            throw SourceError("cut short");
+        left_ -= got;
+        reader_.spend(0);
+        return got;
+    }
+    // Past what was not read.
+    void skip() {
+        char buffer[4096];
+        while (read(buffer, sizeof buffer) > 0) {
+        }
+    }
+
+private:
+    ByteSource& in_;
+    std::uint64_t left_;
+    DocumentReader& reader_;
+};
+
+// A header field's value (the first of that name), without the blanks around it.
+std::string_view headerField(std::string_view header, std::string_view field) {
+    std::size_t at = 0;
+    while (at < header.size()) {
+        std::size_t end = header.find('\n', at);
+        if (end == std::string_view::npos)
+            end = header.size();
+        std::string_view line = header.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon != field.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < colon && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(line[i])) == std::tolower(static_cast<unsigned char>(field[i]));
+        if (!same)
+            continue;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        return value;
+    }
+    return {};
+}
+
+// A WARC file (ISO 28500), read here: libarchive's reader leaves out every record whose
+// URI ends in "/" (a site's front page among them) and every record but responses and
+// resources. Each record is a member named by its target URI (its record id without
+// one); an HTTP message in it is read by ReadHttpMessage.
+void ReadWarc(DocumentReader& reader, UnitResult& out, const Document& document, ByteSource& source) {
+    const ReadLimits& limits = reader.limits();
+    std::string pending; // read past a record's header: the start of its block
+    std::string buffer(kReadSize, '\0');
+    for (std::uint64_t record = 0;; ++record) {
+        reader.checkTime();
+        // The header, up to its blank line; the blank lines between records first.
+        std::string header = std::move(pending);
+        pending.clear();
+        std::size_t end;
+        for (;;) {
+            while (header.starts_with("\r\n"))
+                header.erase(0, 2);
+            while (header.starts_with("\n"))
+                header.erase(0, 1);
+            if ((end = header.find("\r\n\r\n")) != std::string::npos || header.size() > (std::size_t{1} << 16))
+                break;
+            const std::size_t n = source.read(buffer.data(), buffer.size());
+            if (n == 0)
+                break;
+            header.append(buffer.data(), n);
+        }
+        if (header.empty())
+            return;
+        if (!header.starts_with("WARC/") || end == std::string::npos) {
+            throw ReadError(record == 0 ? "not a readable archive: damaged data"
+                                        : "damaged archive: " + std::string(end == std::string::npos ? "cut short"
+                                                                                                       : "damaged data"));
+        }
+        const std::string_view fields = std::string_view(header).substr(0, end + 2);
+        const std::string_view lengthText = headerField(fields, "Content-Length");
+        std::uint64_t length = 0;
+        bool valid = !lengthText.empty() && lengthText.size() <= 18;
+        for (const char c : lengthText)
+            valid = valid && c >= '0' && c <= '9';
+        if (!valid)
+            throw ReadError("damaged archive: a record without its length");
+        for (const char c : lengthText)
+            length = length * 10 + static_cast<std::uint64_t>(c - '0');
+        pending = header.substr(end + 4);
+        std::string_view uri = headerField(fields, "WARC-Target-URI");
+        if (uri.starts_with("file://")) // a file's name, as libarchive gives it
+            uri.remove_prefix(7);
+        if (uri.empty())
+            uri = headerField(fields, "WARC-Record-ID");
+        const std::string name = document.name + ":" + std::string(uri.empty() ? "record" : uri);
+        reader.spend(0, 1);
+        // The block: what was read past the header, then the rest from the source.
+        const std::size_t early = static_cast<std::size_t>(std::min<std::uint64_t>(length, pending.size()));
+        ReplaySource blockBytes(std::string_view(pending).substr(0, early), source);
+        WarcBlock block(blockBytes, length, reader);
+        std::string after = pending.substr(early);
+        if (length > limits.maxMemberSize) {
+            out.messages.push_back({Reason(name, "larger than " + sizeText(limits.maxMemberSize) +
+                                                     " (--max-member-size); left out"),
+                                    true});
+            block.skip();
+        } else if (reader.wanted(std::string(uri))) {
+            try {
+                ReadHttpMessage(reader, out, name, block, document.depth);
+            } catch (const ReadError& e) {
+                out.messages.push_back({Reason(name, e.what()), true});
+            }
+            block.skip();
+        } else {
+            block.skip();
+        }
+        pending = std::move(after);
+    }
+}
+
 // Remembers the first bytes a stream gave, so that an archive that turns out to be
 // none can be read again from the start as text.
 class RecordedSource : public ByteSource {
@@ -371,17 +592,19 @@ struct Unreadable {
 
 class ArchiveRead {
 public:
-    ArchiveRead(DocumentReader& reader, UnitResult& out, const Document& document, bool rawOnly)
+    ArchiveRead(DocumentReader& reader, UnitResult& out, const Document& document, bool rawOnly,
+                const StreamDecoder* decoder = nullptr)
         : reader_(reader), out_(out), name_(document.name), depth_(document.depth),
-          office_(document.kind == DocumentKind::Office), kind_(document.kind), rawOnly_(rawOnly) {}
+          office_(document.kind == DocumentKind::Office), kind_(document.kind), rawOnly_(rawOnly),
+          decoder_(decoder) {}
 
     Unreadable run(ByteSource& source);
 
 private:
     void openFormats(archive* a) const;
     void member(archive* a, Client& client, archive_entry* entry, bool bare);
-    void officeMember(MemberSource& data, const std::string& memberName);
-    void skipRest(archive* a, archive_entry* entry, std::uint64_t read);
+    void officeMember(MemberSource& data, const std::string& memberName, const std::string& member);
+    void skipRest(archive* a, archive_entry* entry, std::uint64_t read) const;
 
     DocumentReader& reader_;
     UnitResult& out_;
@@ -390,6 +613,7 @@ private:
     bool office_;
     DocumentKind kind_;
     bool rawOnly_;
+    const StreamDecoder* decoder_;
     bool stop_ = false;
     std::uint64_t members_ = 0;
     std::string unreadable_; // why the first member could not be read at all
@@ -398,17 +622,39 @@ private:
 };
 
 void ArchiveRead::openFormats(archive* a) const {
-    // Only filters built into the library: none that runs another program.
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
-    archive_read_support_filter_lzma(a);
-    archive_read_support_filter_zstd(a);
+    // Only filters built into the library: none that runs another program. libarchive
+    // built without a filter's library sets up the program of that name instead, so each
+    // is asked for only when its library is there. (compress is libarchive's own code.)
+    if (archive_zlib_version())
+        archive_read_support_filter_gzip(a);
+    if (archive_bzlib_version())
+        archive_read_support_filter_bzip2(a);
+    if (archive_liblzma_version()) {
+        archive_read_support_filter_xz(a);
+        archive_read_support_filter_lzma(a);
+        archive_read_support_filter_lzip(a);
+    }
+    if (archive_libzstd_version())
+        archive_read_support_filter_zstd(a);
+    if (archive_liblz4_version())
+        archive_read_support_filter_lz4(a);
+    archive_read_support_filter_compress(a);
     if (!rawOnly_) {
         archive_read_support_format_zip(a);
         archive_read_support_format_tar(a);
         archive_read_support_format_gnutar(a);
         archive_read_support_format_empty(a);
+        if (kind_ != DocumentKind::Office) {
+            archive_read_support_format_7zip(a);
+            archive_read_support_format_rar(a);
+            archive_read_support_format_rar5(a);
+            archive_read_support_format_cab(a);
+            archive_read_support_format_xar(a);
+            archive_read_support_format_lha(a);
+            archive_read_support_format_iso9660(a);
+            archive_read_support_format_cpio(a);
+            archive_read_support_format_ar(a);
+        }
     }
     archive_read_support_format_raw(a);
 }
@@ -417,7 +663,9 @@ Unreadable ArchiveRead::run(ByteSource& source) {
     std::unique_ptr<archive, ArchiveFree> handle(archive_read_new());
     archive* const a = handle.get();
     openFormats(a);
-    Client client{source};
+    Client client{source, reader_};
+    client.decoder = decoder_;
+    const std::size_t messagesBefore = out_.messages.size();
     archive_read_set_callback_data(a, &client);
     archive_read_set_read_callback(a, readCallback);
     if (source.seekable())
@@ -427,16 +675,42 @@ Unreadable ArchiveRead::run(ByteSource& source) {
             std::rethrow_exception(client.failure);
         return what + Damage(a);
     };
-    // A compressed stream that cannot be opened is damaged; an archive, or what only
-    // began like one, loses nothing when read as text.
-    if (archive_read_open1(a) != ARCHIVE_OK)
-        return {Outcome::NotAnArchive, fault("not a readable archive: "), kind_ == DocumentKind::Compressed};
-    const bool compressed = archive_filter_count(a) > 1;
+    // What may hold an archive and holds none is text, without a word.
+    const bool maybe = kind_ == DocumentKind::MaybeArchive;
+    const Unreadable none{Outcome::NotAnArchive, {}, false};
+    // An archive that is encrypted, stored in a way libarchive does not read or a volume
+    // of several is one: that is said, and it is not read as text.
+    auto unreadable = [&](std::string what) {
+        std::string damage = fault({});
+        if (!IsUnreadable(damage))
+            return false;
+        out_.messages.push_back({Reason(name_, what + damage), true});
+        return true;
+    };
+    // A compressed stream that cannot be opened is damaged, and so is what has an
+    // archive's signature; what only began like one loses nothing when read as text.
+    const bool signed_ = kind_ == DocumentKind::Compressed || kind_ == DocumentKind::Archive;
+    if (archive_read_open1(a) != ARCHIVE_OK) {
+        if (maybe)
+            return none;
+        if (unreadable({}))
+            return {Outcome::Read, {}, false};
+        return {Outcome::NotAnArchive, fault("not a readable archive: "), signed_};
+    }
+    const bool compressed = client.compressed(a);
     if (office_)
         officeText_ = std::make_unique<DocumentText>(reader_, out_, name_);
     for (bool first = true;; first = false) {
+        // Every header costs time too (a million empty members, or a reader that spins).
+        reader_.checkTime();
         archive_entry* entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
+        if (maybe && members_ == 0 && (r < ARCHIVE_WARN || r == ARCHIVE_EOF || archive_format(a) == ARCHIVE_FORMAT_RAW ||
+                                       (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR)) {
+            if (client.failure)
+                std::rethrow_exception(client.failure);
+            return none;
+        }
         if (r == ARCHIVE_EOF) {
             if (first && compressed && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_TAR)
                 return {Outcome::EmptyTar, {}, true};
@@ -446,8 +720,10 @@ Unreadable ArchiveRead::run(ByteSource& source) {
             break;
         }
         if (r < ARCHIVE_WARN) {
+            if (unreadable(first ? "" : "damaged archive: "))
+                break;
             if (first && !office_)
-                return {Outcome::NotAnArchive, fault("not a readable archive: "), compressed};
+                return {Outcome::NotAnArchive, fault("not a readable archive: "), compressed || signed_};
             out_.messages.push_back({Reason(name_, fault("damaged archive: ")), true});
             break;
         }
@@ -461,10 +737,14 @@ Unreadable ArchiveRead::run(ByteSource& source) {
         ++members_;
         member(a, client, entry, archive_format(a) == ARCHIVE_FORMAT_RAW);
         if (!unreadable_.empty())
-            return {Outcome::NotAnArchive, unreadable_, compressed};
+            return {Outcome::NotAnArchive, unreadable_, compressed || signed_};
         if (stop_)
             break;
     }
+    // A stream this program decoded ended at damage: said here unless the archive read
+    // from it already said so (a tar member cut short).
+    if (decoder_ && !decoder_->fault().empty() && out_.messages.size() == messagesBefore)
+        out_.messages.push_back({Reason(name_, decoder_->fault() + "; the text before it is read"), true});
     return {Outcome::Read, {}, compressed};
 }
 
@@ -472,11 +752,18 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
     const std::string member = memberPath(entry);
     // A compressed file that is no archive is the document itself.
     const std::string memberName = bare ? name_ : name_ + ":" + member;
-    if (office_ ? !IsOfficeTextPart(member) : !bare && !reader_.wanted(member)) {
+    if (office_ ? !IsOfficeTextPart(member) && !IsXlsbPart(member) : !bare && !reader_.wanted(member)) {
         skipRest(a, entry, 0);
         return;
     }
     const ReadLimits& limits = reader_.limits();
+    // (Without a password libarchive reads an encrypted member as damage, or as nothing.)
+    if (archive_entry_is_data_encrypted(entry)) {
+        out_.messages.push_back({Reason(memberName, std::string(kEncrypted) + "; left out"), true});
+        stop_ = bare;
+        skipRest(a, entry, 0);
+        return;
+    }
     if (archive_entry_size_is_set(entry) &&
         static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxMemberSize) {
         out_.messages.push_back({Reason(memberName, "larger than " + sizeText(limits.maxMemberSize) +
@@ -492,7 +779,7 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
     const bool large = bare || !archive_entry_size_is_set(entry) || archive_entry_size(entry) > (4 << 20);
     try {
         if (office_) {
-            officeMember(data, memberName);
+            officeMember(data, memberName, member);
         } else if (large && reader_.readAhead()) {
             ReadAhead ahead(data, reader_);
             reader_.read(out_, memberName, ahead, depth_ + 1);
@@ -523,8 +810,7 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
         // that is encrypted, or stored in a way libarchive does not read, is no damage:
         // the archive is one.)
         const std::string damage = Damage(a);
-        if (!office_ && members_ == 1 && data.expanded() == 0 && damage != "encrypted" &&
-            damage != kUnreadMethod) {
+        if (!office_ && members_ == 1 && data.expanded() == 0 && !IsUnreadable(damage)) {
             unreadable_ = "not a readable archive: " + damage;
             return;
         }
@@ -534,23 +820,29 @@ void ArchiveRead::member(archive* a, Client& client, archive_entry* entry, bool 
     }
 }
 
-void ArchiveRead::officeMember(MemberSource& data, const std::string& memberName) {
-    OfficeXmlText xml([this](std::string_view text) { officeText_->feed(text); });
+void ArchiveRead::officeMember(MemberSource& data, const std::string& memberName, const std::string& member) {
+    const auto sink = [this](std::string_view text) { officeText_->feed(text); };
+    OfficeXmlText xml(sink);
+    XlsbText records(sink); // an Excel binary workbook's parts
+    const bool binary = IsXlsbPart(member);
     officeText_->feed("\n");
     buffer_.resize(kReadSize);
     while (const std::size_t n = data.read(buffer_.data(), buffer_.size()))
-        xml.feed(std::string_view(buffer_.data(), n));
-    const std::string fault = xml.finish();
+        binary ? records.feed(std::string_view(buffer_.data(), n))
+               : xml.feed(std::string_view(buffer_.data(), n));
+    const std::string fault = binary ? records.finish() : xml.finish();
     if (!fault.empty())
         out_.messages.push_back(
-            {Reason(memberName, "damaged XML: " + fault + "; the text before it is read"), true});
+            {Reason(memberName, binary ? "damaged records: " + fault
+                                       : "damaged XML: " + fault + "; the text before it is read"),
+             true});
 }
 
 // Going past the rest of a member in a compressed stream means expanding it: that
 // counts against the input's budget, so that members left out cannot cost unbounded
 // time either. A zip archive, or a tar file on disk, goes past without reading.
-void ArchiveRead::skipRest(archive* a, archive_entry* entry, std::uint64_t read) {
-    if (archive_filter_count(a) <= 1 ||
+void ArchiveRead::skipRest(archive* a, archive_entry* entry, std::uint64_t read) const {
+    if ((!decoder_ && archive_filter_count(a) <= 1) ||
         (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP ||
         !archive_entry_size_is_set(entry))
         return;
@@ -588,8 +880,10 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
     std::string bytes;
     std::unique_ptr<ByteSource> whole;
     if (!source.seekable() || source.seek(0, SEEK_SET) != 0) {
-        if (document.kind == DocumentKind::Zip || office) {
-            // A zip archive is read from its directory at the end.
+        if (document.kind == DocumentKind::Zip || office ||
+            (document.kind == DocumentKind::Archive && document.head.starts_with("7z\xbc\xaf\x27\x1c"))) {
+            // A zip archive is read from its directory at the end, a 7z archive from its
+            // header there.
             bytes = reader.readAll(source, document.head);
             whole = std::make_unique<MemorySource>(bytes);
         } else {
@@ -597,7 +891,19 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
         }
     }
     RecordedSource recorded(whole ? *whole : source);
-    const Unreadable first = ArchiveRead(reader, out, document, false).run(recorded);
+    if (document.kind == DocumentKind::Archive && document.head.starts_with("WARC/")) {
+        ReadWarc(reader, out, document, recorded);
+        return;
+    }
+    // gzip, bzip2, xz and zstd are decoded here, ahead of libarchive (StreamDecoder.h).
+    const std::unique_ptr<StreamDecoder> decoder =
+        document.kind == DocumentKind::Compressed ? StreamDecoder::For(document.head, recorded) : nullptr;
+    Unreadable first;
+    try {
+        first = ArchiveRead(reader, out, document, false, decoder.get()).run(decoder ? static_cast<ByteSource&>(*decoder) : recorded);
+    } catch (const NotDecodable& e) {
+        first = {Outcome::NotAnArchive, e.what(), e.damaged()};
+    }
     if (first.outcome == Outcome::Read)
         return;
     const std::unique_ptr<ByteSource> again = recorded.again();
@@ -605,7 +911,14 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
         throw ReadError(first.why + "; too much was read to read it again as text");
     if (first.outcome == Outcome::EmptyTar) {
         // What looked like the end of a tar archive is the text's first bytes: zeros.
-        ArchiveRead(reader, out, document, true).run(*again);
+        const std::unique_ptr<StreamDecoder> anew =
+            decoder ? StreamDecoder::For(document.head, *again) : nullptr;
+        ArchiveRead(reader, out, document, true, anew.get()).run(anew ? static_cast<ByteSource&>(*anew) : *again);
+        return;
+    }
+    // A program that holds no archive is a binary file, read as one (EncodedText.h).
+    if (document.kind == DocumentKind::MaybeArchive && LooksBinary(document.head)) {
+        ReadBinary(reader, out, Document{document.name, {}, *again, DocumentKind::Binary, document.depth});
         return;
     }
     const std::uint64_t size = readAsText(reader, out, document.name, *again);
@@ -616,6 +929,8 @@ void ReadArchive(DocumentReader& reader, UnitResult& out, const Document& docume
             out.messages.push_back({Reason(document.name, first.why + "; read as text"), false});
         return;
     }
+    if (first.why.empty())
+        return; // what may have held an archive held none: it is text
     // Damage inside a compressed stream loses what it held; text that only began like
     // an archive loses nothing.
     out.messages.push_back({Reason(document.name, first.why + "; read as text"), first.compressed});

@@ -1,8 +1,9 @@
 #include "DocumentReader.h"
 
 #include "CpuClock.h"
+#include "EscapedText.h"
 #include "FileAccess.h"
-#include "FormatReader.h"
+#include "FormatTable.h"
 
 #include <algorithm>
 #include <array>
@@ -25,83 +26,6 @@ struct DocumentGuard {
             scanner.finish();
     }
 };
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-    if (s.size() < suffix.size())
-        return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-        if (lower(s[s.size() - suffix.size() + i]) != suffix[i])
-            return false;
-    return true;
-}
-
-bool isOfficeName(std::string_view name) {
-    static constexpr std::array<std::string_view, 12> kExtensions = {".docx", ".docm", ".dotx", ".xlsx",
-                                                                     ".xlsm", ".pptx", ".pptm", ".odt",
-                                                                     ".ods",  ".odp",  ".ott",  ".odg"};
-    return std::any_of(kExtensions.begin(), kExtensions.end(),
-                       [&](std::string_view e) { return endsWithNoCase(name, e); });
-}
-
-// A header line: a name of printable characters other than ":" and space, then ":".
-bool isHeaderLine(std::string_view line, std::string_view* name = nullptr) {
-    const std::size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string_view::npos)
-        return false;
-    for (std::size_t i = 0; i < colon; ++i)
-        if (line[i] <= ' ' || line[i] > '~')
-            return false;
-    if (name)
-        *name = line.substr(0, colon);
-    return true;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-// A message begins with header lines, among them "From:" and one that only mail has.
-bool looksLikeMail(std::string_view name, std::string_view head) {
-    if (endsWithNoCase(name, ".eml"))
-        return true;
-    bool from = false;
-    bool mailOnly = false;
-    std::size_t lines = 0;
-    while (!head.empty() && lines++ < 40) {
-        std::size_t end = head.find('\n');
-        if (end == std::string_view::npos)
-            break; // the head may cut a line
-        std::string_view line = head.substr(0, end);
-        head.remove_prefix(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty())
-            break;
-        if (line[0] == ' ' || line[0] == '\t')
-            continue; // a folded header goes on
-        std::string_view header;
-        if (!isHeaderLine(line, &header))
-            return false;
-        from = from || equalNoCase(header, "From");
-        for (std::string_view h :
-             {"Date", "Subject", "Message-ID", "Received", "MIME-Version", "Return-Path"})
-            mailOnly = mailOnly || equalNoCase(header, h);
-    }
-    return from && mailOnly;
-}
-
-// An mbox mailbox starts with a "From " line, and its first message with headers.
-bool looksLikeMailbox(std::string_view head) {
-    if (!head.starts_with("From "))
-        return false;
-    const std::size_t end = head.find('\n');
-    return end != std::string_view::npos && looksLikeMail({}, head.substr(end + 1));
-}
 
 } // namespace
 
@@ -178,39 +102,6 @@ private:
     std::atomic<std::uint64_t>& raw_;
 };
 
-DocumentKind ClassifyDocument(std::string_view name, std::string_view head) {
-    using std::string_view_literals::operator""sv;
-    if (head.starts_with("\x1f\x8b"sv) ||
-        head.starts_with("\xfd"
-                         "7zXZ\0"sv) ||
-        head.starts_with("\x28\xb5\x2f\xfd"sv) ||
-        (head.starts_with("BZh"sv) && head.size() > 3 && head[3] >= '1' && head[3] <= '9'))
-        return DocumentKind::Compressed;
-    if (head.starts_with("PK\x03\x04"sv) || head.starts_with("PK\x05\x06"sv)) {
-        const bool office = isOfficeName(name) ||
-                            head.find("[Content_Types].xml") != std::string_view::npos ||
-                            head.find("mimetypeapplication/vnd.oasis.opendocument") != std::string_view::npos;
-        return office ? DocumentKind::Office : DocumentKind::Zip;
-    }
-    if (head.starts_with("%PDF-"))
-        return DocumentKind::Pdf;
-    if (head.starts_with("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"sv))
-        return DocumentKind::Ole2;
-    if (head.size() >= 262 && head.substr(257, 5) == "ustar")
-        return DocumentKind::Tar;
-    if (head.starts_with("\xff\xfe"sv))
-        return DocumentKind::Utf16LE;
-    if (head.starts_with("\xfe\xff"sv))
-        return DocumentKind::Utf16BE;
-    if (head.starts_with("{\\rtf"sv)) // as the program's RTF reader tells RTF
-        return DocumentKind::Rtf;
-    if (looksLikeMailbox(head))
-        return DocumentKind::Mailbox;
-    if (looksLikeMail(name, head))
-        return DocumentKind::Mail;
-    return DocumentKind::Plain;
-}
-
 void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& source, int depth) {
     // The first bytes go straight into the scanner's buffer: a plain document, the
     // common case, is scanned from there without a copy.
@@ -237,13 +128,25 @@ void DocumentReader::read(UnitResult& out, const std::string& name, ByteSource& 
     }
     DocumentKind kind = failure ? DocumentKind::Plain
                                 : ClassifyDocument(name, std::string_view(buffer, std::min(got, kHeadSize)));
-    const bool archive = kind == DocumentKind::Compressed || kind == DocumentKind::Zip ||
-                         kind == DocumentKind::Tar || kind == DocumentKind::Office;
-    const bool mail = kind == DocumentKind::Mail || kind == DocumentKind::Mailbox;
-    if ((archive && !FormatSupported(Format::Archive)) || (mail && !FormatSupported(Format::Mail)) ||
-        (kind == DocumentKind::Pdf && !FormatSupported(Format::Pdf)) ||
-        (kind == DocumentKind::Ole2 && !FormatSupported(Format::Ole2)))
+    if (!ModuleBuilt(FormatOf(kind).module))
         kind = DocumentKind::Plain;
+    // A page that fits in the first block and whose references and escapes can change
+    // none of its addresses, as most, is read as it stands, at the speed of plain text.
+    if (kind == DocumentKind::Html) {
+        try {
+            while (!end && got < room) {
+                const std::size_t n = source.read(buffer + got, room - got);
+                end = n == 0;
+                got += n;
+            }
+        } catch (const SourceError&) {
+            failure = std::current_exception();
+            end = true;
+            kind = DocumentKind::Plain;
+        }
+        if (end && !HtmlNeedsDecoding(std::string_view(buffer, got)))
+            kind = DocumentKind::Plain;
+    }
     if (kind == DocumentKind::Plain) {
         DocumentGuard guard{scanner_};
         scanner_.begin(out, name);
@@ -339,74 +242,15 @@ std::string DocumentReader::overTimeReason() const {
            "kept, the rest is not read";
 }
 
-bool FormatSupported(Format format) {
-    switch (format) {
-    case Format::Archive:
-#ifdef RAVELIN_HAVE_LIBARCHIVE
-        return true;
-#else
-        return false;
-#endif
-    case Format::Mail:
-#ifdef RAVELIN_HAVE_GMIME
-        return true;
-#else
-        return false;
-#endif
-    case Format::Rtf:
-        return true;
-    case Format::Pdf:
-#ifdef RAVELIN_HAVE_POPPLER
-        return true;
-#else
-        return false;
-#endif
-    case Format::Ole2:
-#ifdef RAVELIN_HAVE_GSF
-        return true;
-#else
-        return false;
-#endif
-    }
-    return false;
-}
-
 void DocumentReader::readKnown(UnitResult& out, const std::string& name, ByteSource& source,
                                std::string_view head, DocumentKind kind, int depth) {
-    const Document document{name, head, source, kind, depth};
-    switch (kind) {
-    case DocumentKind::Plain:
-        break;
-    case DocumentKind::Utf16LE:
-    case DocumentKind::Utf16BE:
-        ReadUtf16(*this, out, document);
-        break;
-    case DocumentKind::Rtf:
-        ReaderOf(Format::Rtf)(*this, out, document);
-        break;
-    case DocumentKind::Compressed:
-    case DocumentKind::Zip:
-    case DocumentKind::Tar:
-    case DocumentKind::Office:
-        if (depth >= kMaxDepth)
-            throw ReadError("archives nested more than " + std::to_string(kMaxDepth) + " deep");
-        ReaderOf(Format::Archive)(*this, out, document);
-        break;
-    case DocumentKind::Mail:
-    case DocumentKind::Mailbox:
-        if (depth >= kMaxDepth)
-            throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
-        ReaderOf(Format::Mail)(*this, out, document);
-        break;
-    case DocumentKind::Pdf:
-        ReaderOf(Format::Pdf)(*this, out, document);
-        break;
-    case DocumentKind::Ole2:
-        if (depth >= kMaxDepth)
-            throw ReadError("attachments nested more than " + std::to_string(kMaxDepth) + " deep");
-        ReaderOf(Format::Ole2)(*this, out, document);
-        break;
-    }
+    const FormatInfo& format = FormatOf(kind);
+    if (format.holds && depth >= kMaxDepth)
+        throw ReadError(std::string(format.holds) + " nested more than " + std::to_string(kMaxDepth) +
+                        " deep");
+    const FormatReader reader = format.module == Module::None ? format.ownReader : ReaderOf(format.module);
+    if (reader)
+        reader(*this, out, Document{name, head, source, kind, depth});
 }
 
 void DocumentReader::scanText(UnitResult& out, const std::string& name, std::string_view text) {

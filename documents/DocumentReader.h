@@ -91,15 +91,31 @@ enum class DocumentKind {
     Plain,
     Utf16LE,
     Utf16BE,
+    Utf32LE,
+    Utf32BE,
+    Binary, // zero bytes in the head, no known signature: its ASCII and UTF-16LE text
     Rtf,
     Compressed,
     Zip,
     Tar,
+    // Any other archive libarchive reads: 7z, RAR, CAB, xar, LHA, cpio, ar, WARC, ISO 9660.
+    Archive,
+    // What may hold an archive further on than its first bytes: a program that may carry
+    // one after it (a self-extracting archive), and a run of zeros that may be an ISO 9660
+    // image's system area. Read as text, without a word, when it holds none.
+    MaybeArchive,
     Office,
     Mail,
     Mailbox,
     Pdf,
-    Ole2
+    Ole2,
+    Pst,
+    // Text that folds or encodes what it says (EscapedText.h, TextFormats.cpp).
+    Vcard,
+    Ldif,
+    Html,
+    FlatOdf,
+    Emlx
 };
 
 // What a document is, by its first bytes (a few KiB) and, for office documents and
@@ -220,6 +236,8 @@ public:
     DocumentText(const DocumentText&) = delete;
     DocumentText& operator=(const DocumentText&) = delete;
     void feed(std::string_view text) { scanner_.feed(text); }
+    // Where the text fed from now on stands in the document's bytes (AddressScanner::place).
+    void place(std::uint64_t at, AddressScanner::Units units) { scanner_.place(at, units); }
     // False once the rest of the document can change nothing (-m reached): a reader may
     // stop decoding it, though not the documents it holds.
     bool wanted() const { return !scanner_.documentDone(); }

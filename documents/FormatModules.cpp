@@ -1,6 +1,6 @@
 // The readers that need a library, loaded from their modules when a document first needs
 // one (see FormatReader.h). Only ravelin-extract on Linux is built this way.
-#include "FormatReader.h"
+#include "FormatTable.h"
 
 #include <dlfcn.h>
 
@@ -21,8 +21,8 @@ struct Loaded {
 };
 
 // Beside the program (a build tree), then where the install puts modules.
-Loaded load(Format format) {
-    const std::string file = std::string("ravelin-extract-") + kFormatNames[static_cast<int>(format)] + ".so";
+Loaded load(Module wanted) {
+    const std::string file = std::string("ravelin-extract-") + ModuleName(wanted) + ".so";
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
@@ -44,7 +44,7 @@ Loaded load(Format format) {
         if (std::strcmp(module->build, RAVELIN_EXTRACT_BUILD) != 0)
             return {nullptr, path.string() + ": from another build (" + module->build + ")"};
         // A module whose reader is this program's own forwarder would call itself for ever.
-        if (module->format != format || !module->reader)
+        if (module->module != wanted || !module->reader)
             return {nullptr, path.string() + ": holds another format's reader"};
         return {module->reader, {}};
     }
@@ -53,16 +53,16 @@ Loaded load(Format format) {
 
 } // namespace
 
-FormatReader ReaderOf(Format format) {
-    constexpr std::size_t kFormats = std::size(kFormatNames);
-    const auto i = static_cast<std::size_t>(format);
-    if (i >= kFormats)
+FormatReader ReaderOf(Module module) {
+    const auto i = static_cast<std::size_t>(module);
+    if (module == Module::None || i >= kModuleCount)
         throw ReadError("cannot load the reader of an unknown format");
-    static std::array<std::once_flag, kFormats> once;
-    static std::array<Loaded, kFormats> loaded;
-    std::call_once(once[i], [&] { loaded[i] = load(format); });
+    static std::array<std::once_flag, kModuleCount> once;
+    static std::array<Loaded, kModuleCount> loaded;
+    std::call_once(once[i], [&] { loaded[i] = load(module); });
     if (!loaded[i].reader)
-        throw ReadError(std::string("cannot load the reader of ") + kFormatNames[i] + ": " + loaded[i].error);
+        throw ReadError(std::string("cannot load the reader of ") + ModuleName(module) + ": " +
+                        loaded[i].error);
     return loaded[i].reader;
 }
 

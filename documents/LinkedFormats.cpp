@@ -1,20 +1,17 @@
 // The readers linked into the program (tests, fuzz targets, the Windows build).
-#include "FormatReader.h"
+#include "FormatTable.h"
 
 namespace ravelin::documents {
 
-FormatReader ReaderOf(Format format) {
-    switch (format) {
-    case Format::Archive:
-        return &ReadArchive;
-    case Format::Mail:
-        return &ReadMail;
-    case Format::Rtf:
-        return &ReadRtfText;
-    case Format::Pdf:
-        return &ReadPdf;
-    case Format::Ole2:
-        return &ReadOle2;
+FormatReader ReaderOf(Module module) {
+    switch (module) {
+#define RAVELIN_MODULE_READER(module, name, reader, library, sources)                                        \
+    case Module::module:                                                                                     \
+        return &reader;
+        RAVELIN_FORMAT_MODULES(RAVELIN_MODULE_READER)
+#undef RAVELIN_MODULE_READER
+    case Module::None:
+        break;
     }
     throw ReadError("no reader for this format");
 }

@@ -590,6 +590,80 @@ private:
     bool dropped_ = false;
 };
 
+constexpr std::size_t kSkipBlock = std::size_t{1} << 16;
+
+// The bytes of a source from where it stands, up to a length.
+class BoundedSource : public ByteSource {
+public:
+    BoundedSource(ByteSource& inner, std::uint64_t size) : inner_(inner), size_(size) {
+        base_ = inner.seekable() ? inner.seek(0, SEEK_CUR) : -1;
+    }
+    std::size_t read(char* to, std::size_t n) override {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos_));
+        const std::size_t got = n ? inner_.read(to, n) : 0;
+        pos_ += got;
+        return got;
+    }
+    bool seekable() const override { return base_ >= 0; }
+    std::int64_t seek(std::int64_t offset, int whence) override {
+        if (base_ < 0)
+            return -1;
+        std::int64_t end = static_cast<std::int64_t>(size_);
+        if (whence == SEEK_END) {
+            const std::int64_t real = inner_.seek(0, SEEK_END);
+            if (real < 0)
+                return -1;
+            end = std::min(end, real - base_);
+        }
+        const std::int64_t to = offset + (whence == SEEK_SET   ? 0
+                                          : whence == SEEK_CUR ? static_cast<std::int64_t>(pos_)
+                                                               : end);
+        if (to < 0 || to > static_cast<std::int64_t>(size_) || inner_.seek(base_ + to, SEEK_SET) < 0)
+            return -1;
+        pos_ = static_cast<std::uint64_t>(to);
+        return to;
+    }
+    // Goes past what is left of it.
+    void skipRest() {
+        if (base_ >= 0) {
+            inner_.seek(base_ + static_cast<std::int64_t>(size_), SEEK_SET);
+            pos_ = size_;
+            return;
+        }
+        std::string block(kSkipBlock, '\0');
+        while (read(block.data(), block.size()) > 0) {
+        }
+    }
+
+private:
+    ByteSource& inner_;
+    std::uint64_t size_;
+    std::uint64_t pos_ = 0;
+    std::int64_t base_;
+};
+
+// Apple Mail's .emlx: a line with the message's byte count, the message, then a property
+// list (flags, dates, the folder it came from) read as text.
+void readEmlx(DocumentReader& reader, UnitResult& out, const Document& document) {
+    std::uint64_t count = 0;
+    const std::size_t skip = EmlxCountLine(document.head, &count);
+    const std::string_view after = document.head.substr(skip);
+    const std::string_view messageHead =
+        after.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(count, after.size())));
+    const std::string_view plistHead = after.substr(messageHead.size());
+    {
+        BoundedSource message(document.rest, count - messageHead.size());
+        const Document mail{document.name, messageHead, message, DocumentKind::Mail, document.depth};
+        ReadMail(reader, out, mail);
+        message.skipRest();
+    }
+    DocumentText plist(reader, out, document.name, skip + count);
+    plist.feed(plistHead);
+    std::string block(kSkipBlock, '\0');
+    while (const std::size_t n = document.rest.read(block.data(), block.size()))
+        plist.feed(std::string_view(block.data(), n));
+}
+
 struct ParserOptionsFree {
     void operator()(GMimeParserOptions* p) const { g_mime_parser_options_free(p); }
 };
@@ -602,6 +676,10 @@ void ReadMail(DocumentReader& reader, UnitResult& out, const Document& document)
         g_mime_init();
         glib::CatchLibraryLog();
     });
+    if (document.kind == DocumentKind::Emlx) {
+        readEmlx(reader, out, document);
+        return;
+    }
     const glib::LibraryLog libraryLog;
     const std::string& name = document.name;
     const bool mailbox = document.kind == DocumentKind::Mailbox;

@@ -121,6 +121,11 @@ public:
         } else if (GPtr<GsfInput> slides{gsf_infile_child_by_name(root, "PowerPoint Document")}) {
             note(ole2::PowerPointText(stream(slides.get()), text));
             others(root, {"PowerPoint Document"}, 0);
+        } else if (GPtr<GsfInput> package{gsf_infile_child_by_name(root, "EncryptedPackage")}) {
+            // A document of Office 2007 or later saved with a password: its zip is
+            // encrypted whole, and only the streams that describe the encryption are plain.
+            note("encrypted: needs a password; the document's text was not read");
+            others(root, {"EncryptedPackage"}, 0);
         } else if (isMessage(root)) {
             message(root, 0);
         } else {

@@ -50,6 +50,8 @@ void AddressScanner::begin(UnitResult& out, std::string_view name, std::uint64_t
     skipping_ = gaveUp_ = false;
     documentKept_ = 0;
     documentDone_ = documentLimit_ == 0;
+    placements_.clear();
+    placed_ = false;
     if (out.matches.empty() && out.counted == 0 && out.messages.empty())
         pieceHeld_ = {};
 }
@@ -99,6 +101,47 @@ void AddressScanner::feed(std::string_view text) {
     }
 }
 
+void AddressScanner::place(std::uint64_t at, Units units) {
+    if (!positions_)
+        return;
+    if (!placed_) {
+        placed_ = true;
+        units_ = Units::Bytes;
+        mappedText_ = mappedAt_ = bufferOffset_;
+    }
+    placements_.push_back({bufferOffset_ + filled_, at, units});
+}
+
+// The byte offset of a text offset at or after the last one asked for, whose text is
+// still in the buffer: each code point counts the bytes it was decoded from, told by its
+// first byte in UTF-8 (four for a pair of UTF-16 surrogates).
+std::uint64_t AddressScanner::byteOffset(std::uint64_t textOffset) {
+    if (!placed_)
+        return textOffset;
+    auto walk = [&](std::uint64_t to) {
+        if (units_ == Units::Bytes) {
+            mappedAt_ += to - mappedText_;
+        } else {
+            const auto* p =
+                reinterpret_cast<const unsigned char*>(buffer_.get()) + (mappedText_ - bufferOffset_);
+            const auto* const end = p + (to - mappedText_);
+            const unsigned unit = units_ == Units::Utf16 ? 2 : 4;
+            for (; p < end; ++p)
+                if ((*p & 0xC0) != 0x80)
+                    mappedAt_ += *p >= 0xF0 ? 4 : unit;
+        }
+        mappedText_ = to;
+    };
+    while (!placements_.empty() && placements_.front().text <= textOffset) {
+        walk(placements_.front().text);
+        mappedAt_ = placements_.front().at;
+        units_ = placements_.front().units;
+        placements_.pop_front();
+    }
+    walk(textOffset);
+    return mappedAt_;
+}
+
 void AddressScanner::finish() {
     if (!out_)
         return;
@@ -144,7 +187,7 @@ void AddressScanner::keep(std::size_t skipped) {
             line = lines_ + 1;
         }
         out_->matches.push_back({document_, static_cast<std::uint32_t>(s.len), out_->addresses.size(),
-                                 bufferOffset_ + pos, line});
+                                 byteOffset(bufferOffset_ + pos), line});
         out_->addresses.append(buffer_.get() + pos, s.len);
         documentDone_ = ++documentKept_ >= documentLimit_;
         if (full(*out_))
@@ -198,8 +241,11 @@ void AddressScanner::scan(bool last) {
         gaveUp_ = skipping_ = true;
         kept = 0;
     }
-    if (positions_)
+    if (positions_) {
         countLinesTo(filled_ - kept);
+        if (placed_)
+            byteOffset(bufferOffset_ + filled_ - kept); // the text before goes
+    }
     if (kept > 0)
         std::memmove(buffer_.get(), buffer_.get() + filled_ - kept, kept);
     bufferOffset_ += filled_ - kept;

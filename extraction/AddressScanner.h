@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,12 @@ public:
     void commit(std::size_t n);
     // Copies and scans any amount of text.
     void feed(std::string_view text);
+    // The text handed over from now on was decoded from the document's bytes starting at
+    // byte `at`, a code point from each byte, UTF-16 code unit or UTF-32 unit: the offsets
+    // reported are then where an address stands in the file, not in the decoded text.
+    // Without a call in a document, text and bytes are one.
+    enum class Units : std::uint8_t { Bytes, Utf16, Utf32 };
+    void place(std::uint64_t at, Units units);
     // Ends the document: what is left is scanned as its end.
     void finish();
     bool active() const { return out_ != nullptr; }
@@ -78,6 +85,7 @@ private:
     void scan(bool last);
     void keep(std::size_t skipped); // the matches found_, `skipped` bytes into the buffer
     void countLinesTo(std::size_t pos);
+    std::uint64_t byteOffset(std::uint64_t textOffset);
     bool full(const UnitResult& r) const {
         return r.matches.size() >= maxMatches_ || r.addresses.size() + r.documentNames.size() >= maxBytes_;
     }
@@ -107,6 +115,18 @@ private:
     std::uint64_t documentLimit_ = ~std::uint64_t{0};
     std::uint64_t documentKept_ = 0;
     bool documentDone_ = false;
+    // Where the decoded text stands in the document's bytes (place()): the placements not
+    // reached yet, and the text offset mapped so far with its byte offset.
+    struct Placement {
+        std::uint64_t text;
+        std::uint64_t at;
+        Units units;
+    };
+    std::deque<Placement> placements_;
+    bool placed_ = false;
+    Units units_ = Units::Bytes;
+    std::uint64_t mappedText_ = 0;
+    std::uint64_t mappedAt_ = 0;
 };
 
 } // namespace ravelin

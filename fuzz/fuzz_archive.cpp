@@ -35,13 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.ratioFloor = std::uint64_t{64} << 10;
     limits.budgetFloor = std::uint64_t{8} << 20;
     limits.maxMembers = 256;
+    limits.maxCpuSeconds = 10;
     DocumentReader reader(scanner, limits);
     reader.setReadAhead((mode & 16) != 0);
     if (mode & 64)
         reader.setMemberFilter([](std::string_view path) { return !path.ends_with(".zip"); });
     UnitResult out;
     const std::string name = "f";
-    const DocumentKind kind = (mode & 2) != 0 ? DocumentKind::Office : DocumentKind::Zip;
+    // (7z, RAR, CAB, ISO 9660, cpio, ... are Archive; zip and tar take the same path.)
+    const DocumentKind kind = (mode & 2) != 0   ? DocumentKind::Office
+                              : (mode & 4) != 0 ? DocumentKind::Archive
+                                                : DocumentKind::Zip;
     try {
         if (mode & 32) {
             // As ravelin-extract reads an input: what it is told by its bytes, and the

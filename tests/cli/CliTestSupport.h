@@ -17,6 +17,19 @@ inline void PrintTo(const QByteArray& s, std::ostream* os) {
 
 namespace ravelin::test {
 
+// Twenty thousand lines, each with an address, in text that does not repeat: a cut
+// anywhere in it loses addresses that can be counted.
+inline QByteArray ManyAddresses() {
+    QByteArray text;
+    unsigned x = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        text += "line " + QByteArray::number(i) + " person" + QByteArray::number(i) + "." +
+                QByteArray::number(x >> 8) + "@host" + QByteArray::number(i % 97) + ".example said so\n";
+    }
+    return text;
+}
+
 struct Outcome {
     int exitCode = -1;
     QByteArray out;

@@ -8,6 +8,7 @@
 #endif
 
 #include <QStandardPaths>
+#include <QStringEncoder>
 
 #include <set>
 #include <utility>
@@ -83,18 +84,6 @@ QList<QByteArray> addressesIn(const QByteArray& text) {
     QList<QByteArray> lines = extract({"-"}, text).out.split('\n');
     lines.removeAll(QByteArray());
     return lines;
-}
-
-// Twenty thousand lines, each with an address, in text that does not repeat.
-QByteArray manyAddresses() {
-    QByteArray text;
-    unsigned x = 12345;
-    for (int i = 0; i < 20000; ++i) {
-        x = x * 1103515245u + 12345u;
-        text += "line " + QByteArray::number(i) + " person" + QByteArray::number(i) + "." +
-                QByteArray::number(x >> 8) + "@host" + QByteArray::number(i % 97) + ".example said so\n";
-    }
-    return text;
 }
 
 } // namespace
@@ -227,10 +216,11 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
     const std::vector<Case> cases = {
         // The damage shows only in the member's checksum: its text is read, and the damage said.
         {file("damaged.zip", damaged), {}, "a@first.org\nb@second.org\n", "damaged.zip:b.txt: damaged data"},
+        // Cut short: what was decoded before the cut is read.
         {file("cut.gz", pack("raw", "gzip", {{"d", noise}}).left(1000)),
          {},
-         "",
-         "cut.gz: not a readable archive: cut short; read as text"},
+         "b@second.org\n",
+         "cut.gz: cut short; the text before it is read"},
         {file("bomb.zip",
               pack("zip", nullptr, {{"a.txt", "a@first.org"}, {"zeros", repeated}, {"c.txt", "c@c.cc"}})),
          {},
@@ -259,16 +249,15 @@ TEST_F(Documents, DamagedAndExplosiveArchivesAreNamed) {
     EXPECT_EQ(extract({"--max-ratio=100000", cases[2].path}).out, "a@first.org\nc@c.cc\n");
 }
 
-// Compressed files and archives that other programs wrote, cut short: the text before the
-// cut is read, as far as the program that reads them reads it, and the cut is said (exit
-// status 2). Archives lose nothing bsdtar reads; of a compressed stream, libarchive hands
-// its text over 64 KiB at a time and keeps back the last piece before a cut, so what is
-// read is what the program reads, less at most that.
+// Compressed files and archives that other programs wrote, cut short at several points:
+// the text before the cut is read, all that the program that reads them writes (gzip,
+// bzip2, xz and zstd are decoded by this program ahead of libarchive, which would keep
+// back its last piece), and the cut is said (exit status 2).
 TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
 #ifdef _WIN32
     GTEST_SKIP() << "the programs compared with run on the build machine";
 #endif
-    const QByteArray text = manyAddresses();
+    const QByteArray text = ravelin::test::ManyAddresses();
     const QString plain = file("many.txt", text);
     struct Case {
         QString name;
@@ -277,14 +266,15 @@ TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
         qsizetype slack;    // bytes of text that may go missing before the cut
     };
     const std::vector<Case> cases = {
-        {"many.gz", run("gzip", {"-c", plain}), {"gzip", "-dc"}, 64 << 10},
-        {"many.xz", run("xz", {"-c", plain}), {"xz", "-dc"}, 64 << 10},
-        {"many.zst", run("zstd", {"-q", "-c", plain}), {"zstd", "-q", "-dc"}, 128 << 10},
+        {"many.gz", run("gzip", {"-c", plain}), {"zcat"}, 0},
+        {"many.bz2", run("bzip2", {"-c", plain}), {"bzcat"}, 0},
+        {"many.xz", run("xz", {"-c", plain}), {"xzcat"}, 0},
+        {"many.zst", run("zstd", {"-q", "-c", plain}), {"zstdcat", "-q"}, 0},
         {"many.tar", run("bsdtar", {"-cf", "-", "-C", dir.path(), "many.txt"}), {"bsdtar", "-xOf", "-"}, 0},
         {"many.tar.gz",
          run("bsdtar", {"-czf", "-", "-C", dir.path(), "many.txt"}),
          {"bsdtar", "-xOf", "-"},
-         64 << 10},
+         0},
         {"many.zip",
          run("bsdtar", {"--format=zip", "-cf", "-", "-C", dir.path(), "many.txt"}),
          {"bsdtar", "-xOf", "-"},
@@ -297,7 +287,7 @@ TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
     };
     for (const Case& c : cases) {
         ASSERT_GT(c.whole.size(), 1000) << c.name.toStdString();
-        for (const double at : {0.5, 0.8}) {
+        for (const double at : {0.1, 0.5, 0.8, 0.97}) {
             const QByteArray cut = c.whole.left(qsizetype(double(c.whole.size()) * at));
             const QString path = file(c.name, cut);
             const QList<QByteArray> expected = addressesIn(run(c.reader.first(), c.reader.mid(1), cut));
@@ -305,15 +295,23 @@ TEST_F(Documents, CutFilesKeepTheTextBeforeTheCut) {
             QList<QByteArray> found = r.out.split('\n');
             found.removeAll(QByteArray());
             const std::string what = c.name.toStdString() + " cut at " + std::to_string(at);
-            EXPECT_EQ(r.exitCode, 2) << what << r.err.toStdString();
-            EXPECT_TRUE(r.err.contains("cut short")) << what << r.err.toStdString();
-            // What is found is what the reader found, in its order, less a tail of `slack`.
-            ASSERT_LE(found.size(), expected.size()) << what;
-            EXPECT_EQ(found, expected.mid(0, found.size())) << what;
+            // (A cut in what follows the text, bsdtar's padding or a zip's directory, loses
+            // nothing, and the reader says nothing either.)
+            if (expected.size() < 20000) {
+                EXPECT_EQ(r.exitCode, 2) << what << r.err.toStdString();
+                EXPECT_TRUE(r.err.contains("cut short")) << what << r.err.toStdString();
+            }
+            // What is found is what the reader found, in its order, and may go on further
+            // (zcat and bzcat keep back their last piece), less a tail of `slack`; the last
+            // address the shorter gives may be cut.
+            const qsizetype common = std::max<qsizetype>(std::min(found.size(), expected.size()) - 1, 0);
+            EXPECT_EQ(found.mid(0, common), expected.mid(0, common)) << what;
             const qsizetype line = text.size() / 20000;
             EXPECT_LE((expected.size() - found.size()) * line, c.slack + 2 * line)
                 << what << ": " << found.size() << " of " << expected.size();
-            EXPECT_GT(found.size(), 0) << what;
+            if (!expected.isEmpty()) {
+                EXPECT_GT(found.size(), 0) << what;
+            }
         }
     }
 }
@@ -360,7 +358,8 @@ TEST_F(Documents, WhatOnlyLooksLikeAnArchiveIsText) {
     run("zip", {"-q", "-j", "-P", "secret", locked, plain});
     const Outcome encrypted = extract({locked});
     EXPECT_EQ(encrypted.exitCode, 2);
-    EXPECT_EQ(encrypted.err, "ravelin-extract: " + locked.toUtf8() + ":note.txt: encrypted; left out\n");
+    EXPECT_EQ(encrypted.err,
+              "ravelin-extract: " + locked.toUtf8() + ":note.txt: encrypted: needs a password; left out\n");
     // An empty zip archive is no look-alike: silent, and no address (exit status 1).
     const Outcome empty = extract({file("empty.zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'))});
     EXPECT_EQ(empty.exitCode, 1);
@@ -516,10 +515,118 @@ TEST_F(Documents, RtfAndUtf16TextAreDecoded) {
     EXPECT_EQ(r.out,
               "user@example.com\nwide@host.org\nu16@wide.org\ntwo@wide.org\nu16@wide.org\ntwo@wide.org\n");
     EXPECT_EQ(r.exitCode, 0);
-    // Offsets count the bytes of the text in UTF-8.
+    // Offsets are the file's: the mark, two bytes a unit, four for the pair.
     EXPECT_EQ(extract({"--format=csv", lePath}).out, "address,file,offset,line\nu16@wide.org," +
-                                                         lePath.toUtf8() + ",13,1\ntwo@wide.org," +
-                                                         lePath.toUtf8() + ",29,1\n");
+                                                         lePath.toUtf8() + ",16,1\ntwo@wide.org," +
+                                                         lePath.toUtf8() + ",44,1\n");
+}
+
+// UTF-16 and UTF-32 of either byte order, with a byte-order mark or without, as iconv and
+// Python write them: each address found, at the offset of its own bytes in the file.
+TEST_F(Documents, Utf16AndUtf32TextAreFoundAtTheirBytes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the files are written by iconv and Python, on the build machine";
+#endif
+    const QByteArray text = QStringLiteral("Пишите: anna.k@example.org\r\nи x@y.zz тоже, 3 шт.\n").toUtf8();
+    const QByteArray ascii = "Write to anna.k@example.org\nand x@y.zz too\n";
+    struct Case {
+        const char* name;
+        QStringList writer; // the text comes on standard input
+        QByteArray input;
+        QStringConverter::Encoding encoding; // of the addresses, to find their bytes
+    };
+    const auto python = [](const char* codec) {
+        return QStringList{
+            "python3", "-c",
+            QStringLiteral("import sys; sys.stdout.buffer.write(sys.stdin.read().encode('%1'))")
+                .arg(QLatin1String(codec))};
+    };
+    const std::vector<Case> cases = {
+        {"iconv UTF-16LE", {"iconv", "-f", "UTF-8", "-t", "UTF-16LE"}, text, QStringConverter::Utf16LE},
+        {"iconv UTF-16BE", {"iconv", "-f", "UTF-8", "-t", "UTF-16BE"}, text, QStringConverter::Utf16BE},
+        {"iconv UTF-16", {"iconv", "-f", "UTF-8", "-t", "UTF-16"}, text, QStringConverter::Utf16LE},
+        {"iconv UTF-32", {"iconv", "-f", "UTF-8", "-t", "UTF-32"}, text, QStringConverter::Utf32LE},
+        {"iconv UTF-32LE", {"iconv", "-f", "UTF-8", "-t", "UTF-32LE"}, text, QStringConverter::Utf32LE},
+        {"iconv UTF-32BE", {"iconv", "-f", "UTF-8", "-t", "UTF-32BE"}, text, QStringConverter::Utf32BE},
+        {"iconv ASCII UTF-16LE",
+         {"iconv", "-f", "UTF-8", "-t", "UTF-16LE"},
+         ascii,
+         QStringConverter::Utf16LE},
+        {"iconv ASCII UTF-32BE",
+         {"iconv", "-f", "UTF-8", "-t", "UTF-32BE"},
+         ascii,
+         QStringConverter::Utf32BE},
+        {"python utf-16-be", python("utf-16-be"), ascii, QStringConverter::Utf16BE},
+        {"python utf-32 (a mark)", python("utf-32"), text, QStringConverter::Utf32LE},
+        {"python utf-8", python("utf-8"), text, QStringConverter::Utf8},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = run(c.writer.front(), c.writer.mid(1), c.input);
+        ASSERT_FALSE(bytes.isEmpty()) << c.name;
+        const QString path = file(QString::fromLatin1(c.name).replace(' ', '_') + ".txt", bytes);
+        const Outcome r = extract({"--format=csv", path});
+        QByteArray expected = "address,file,offset,line\n";
+        int line = 1;
+        for (const char* address : {"anna.k@example.org", "x@y.zz"}) {
+            const QByteArray encoded = QStringEncoder(c.encoding)(QString::fromLatin1(address));
+            const qsizetype at = bytes.indexOf(encoded);
+            ASSERT_GE(at, 0) << c.name;
+            expected += QByteArray(address) + "," + path.toUtf8() + "," + QByteArray::number(at) + "," +
+                        QByteArray::number(line++) + "\n";
+        }
+        EXPECT_EQ(r.out, expected) << c.name;
+        EXPECT_EQ(r.exitCode, 0) << c.name << r.err.toStdString();
+    }
+}
+
+// A binary file (zeros in its head, no signature the tool knows): its ASCII text as bytes
+// and its UTF-16LE strings, at either alignment, each once, at the offset of its bytes. What
+// `strings` finds in it, as 8-bit and as UTF-16LE text, is all found.
+TEST_F(Documents, BinaryFilesGiveTheirAsciiAndUtf16Strings) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the file is written by Python and checked with strings, on the build machine";
+#endif
+    const QByteArray blob = run("python3", {"-c", R"(
+import random, struct, sys
+random.seed(7)
+w = lambda s: s.encode('utf-16-le')
+parts = [b'MZ\x90\x00\x03\x00', struct.pack('<6I', 1, 2, 3, 4, 5, 6),
+         w('CompanyName\x00Contact: wide.one@example.com\x00'), b'\x00\x01plain.ascii@example.net\x00',
+         b'\x07' + w('odd.align@example.org') + b'\xff\xfe',
+         bytes(random.randrange(256) for _ in range(5000)),
+         b'ends.here@ascii.co' + w('m.wide@after.org')[1:],
+         w('Кому: ru.addr@example.ru\r\n'), struct.pack('<H', 0x2020) * 3,
+         b'\x00same@twice.org\x00\x01\x02' + w('same@twice.org'), b'\x00tail.ascii@example.biz']
+sys.stdout.buffer.write(b''.join(parts))
+)"});
+    ASSERT_FALSE(blob.isEmpty());
+    const QString path = file("blob.dll", blob);
+    const Outcome r = extract({"--format=csv", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QList<QByteArray> rows = r.out.split('\n');
+    rows.removeFirst();
+    rows.removeAll(QByteArray());
+    std::multiset<QByteArray> found;
+    for (const QByteArray& row : rows) {
+        const QList<QByteArray> f = row.split(',');
+        ASSERT_EQ(f.size(), 4) << row.toStdString();
+        found.insert(f[0]);
+        // At its offset: the address's bytes, or its UTF-16LE.
+        const qsizetype at = f[2].toLongLong();
+        EXPECT_TRUE(blob.mid(at, f[0].size()) == f[0] ||
+                    blob.mid(at, 2 * f[0].size()) == QStringEncoder(QStringConverter::Utf16LE)(QString(f[0])))
+            << row.toStdString();
+    }
+    const std::multiset<QByteArray> expected = {
+        "wide.one@example.com", "plain.ascii@example.net", "odd.align@example.org",
+        "ends.here@ascii.co",   "o.wide@after.org",        "ru.addr@example.ru",
+        "same@twice.org",       "same@twice.org",          "tail.ascii@example.biz"};
+    EXPECT_EQ(found, expected);
+    // Nothing lost that strings sees, as 8-bit or as UTF-16LE text.
+    for (const char* encoding : {"S", "l"}) {
+        for (const QByteArray& a : addressesIn(run("strings", {"-e", encoding, "-n", "5", path})))
+            EXPECT_TRUE(found.count(a) > 0) << encoding << " " << a.toStdString();
+    }
 }
 
 #ifdef RAVELIN_HAVE_GMIME
@@ -656,3 +763,77 @@ TEST_F(Documents, MailThatIsNotQuiteMimeIsReadWhole) {
 }
 
 #endif
+
+// Text that folds or encodes its addresses, where the decoding meets what it cannot
+// decode or what only looks encoded: the bytes as they stand still give every address
+// they hold, and one found both ways is reported once. (text_written.py reads such files
+// as their writers make them.)
+TEST_F(Documents, DecodedTextLosesNothingOfTheBytes) {
+    const QByteArray flatOdf =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"><office:body><office:text>
+<text:p>flat<text:span>@odf.example</text:span></text:p><text:p>second@para.org</text:p></office:text></office:body></office:document>)";
+    const QByteArray message =
+        "From: a@mail.example\nSubject: s\nDate: Mon, 1 Jan 2024 00:00:00 +0000\n\nbody@mail.example\n";
+    const QByteArray longLine = QByteArray(3 << 20, 'x') + " c&#64;long.example d@long.example\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QByteArray out;
+        int exitCode;
+        const char* err; // on standard error after the name, or nothing at all
+    };
+    const std::vector<Case> cases = {
+        // Not base64 after all: the value as it stands.
+        {"bad64.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL;ENCODING=b:not*base64 x@y.example\r\nEND:VCARD\r\n",
+         "x@y.example\n", 0, nullptr},
+        // Decoded and as it stands alike: once.
+        {"same.vcf",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:mail=20me at a@b.example=0D=0Aor "
+         "c=40d.example\r\n"
+         "END:VCARD\r\n",
+         "a@b.example\nc@d.example\n", 0, nullptr},
+        // A charset it does not know leaves the bytes as they are; the escapes still go.
+        {"charset.vcf",
+         "BEGIN:VCARD\r\nNOTE;CHARSET=x-unknown;ENCODING=QUOTED-PRINTABLE:\xff=FF "
+         "e=40f.example\r\nEND:VCARD\r\n",
+         "e@f.example\n", 0, nullptr},
+        // 2.1 folds where there was a blank, and keeps it; 3.0 and 4.0 take the blank away.
+        {"fold21.vcf", "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:write to\r\n a@fold.example\r\nEND:VCARD\r\n",
+         "a@fold.example\n", 0, nullptr},
+        {"fold30.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:long.name@exa\r\n mple.org\r\nEND:VCARD\r\n",
+         "long.name@example.org\n", 0, nullptr},
+        {"bad64.ldif",
+         "version: 1\ndn: cn=x\nmail:: !!!a@b.example\ncn:: " + QByteArray("c@d.example").toBase64() + "\n",
+         "a@b.example\nc@d.example\n", 0, nullptr},
+        {"folded.ldif", "dn: cn=x\nmail: cut.at@the.fol\n d.example\n# comment e@f.exam\n ple\n",
+         "cut.at@the.fold.example\ne@f.example\n", 0, nullptr},
+        {"both.html", "<html><p>a@b.example &amp; c&#64;d.example, x&#46;a@b.example</p>\n",
+         "a@b.example\nc@d.example\nx.a@b.example\n", 0, nullptr},
+        {"escaped.htm", "<a href=\"mailto:%61%40b.example\">%61%40b.example</a>\n", "a@b.example\n", 0,
+         nullptr},
+        // A line too long to decode is read as it stands.
+        {"long.html", "<!DOCTYPE html>\n" + longLine, "d@long.example\n", 0, nullptr},
+        {"flat.fodt", flatOdf, "flat@odf.example\nsecond@para.org\n", 0, nullptr},
+        {"cut.fodt", flatOdf.left(flatOdf.indexOf("second")), "flat@odf.example\n", 2, ": damaged XML: "},
+        // A byte count past the end: the message as far as it goes.
+        {"long.emlx", "99999\n" + message, "a@mail.example\nbody@mail.example\n", 0, nullptr},
+        // Short of the message: the message as far as the count goes (and said to be cut),
+        // what is left over read as the property list's text.
+        {"short.emlx",
+         QByteArray::number(message.size() - 19) + "\n" + message + "<plist>p@list.example</plist>\n",
+         "a@mail.example\nbody@mail.example\np@list.example\n", 0, ": broken MIME: the message is cut short"},
+    };
+    for (const Case& c : cases) {
+        const QString path = file(c.name, c.bytes);
+        const Outcome r = extract({path});
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << r.err.toStdString();
+        if (c.err)
+            EXPECT_TRUE(r.err.contains((path + c.err).toUtf8())) << c.name << r.err.toStdString();
+        else
+            EXPECT_EQ(r.err, "") << c.name;
+    }
+}

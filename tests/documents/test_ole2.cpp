@@ -98,13 +98,20 @@ TEST_F(Ole2, EncryptedDocumentsAreNamed) {
     const QString samples = ravelin::test::SampleFiles();
     ASSERT_FALSE(samples.isEmpty());
     const QString good = file("good.txt", "good@one.org");
-    for (const char* name : {"PasswordProtected.doc", "password.xls"}) {
-        const QString path = samples + "/office/" + name;
+    // (A workbook of Excel 2007 or later saved with a password is a compound file whose
+    // zip is encrypted whole.)
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {{"office/PasswordProtected.doc", ": the Word document is encrypted with a password"},
+                 {"office/password.xls", ": the workbook is encrypted with a password"},
+                 {"xlsb/protected_passtika.xlsb", ": encrypted: needs a password"}};
+    for (const auto& c : cases) {
+        const QString path = samples + "/" + c.file;
         const Outcome r = extract({path, good});
-        EXPECT_EQ(r.exitCode, 2) << name;
-        EXPECT_EQ(r.out, "good@one.org\n") << name;
-        EXPECT_TRUE(r.err.contains(path.toUtf8() + ": the ")) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("is encrypted with a password")) << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 2) << c.file;
+        EXPECT_EQ(r.out, "good@one.org\n") << c.file;
+        EXPECT_TRUE(r.err.contains(path.toUtf8() + c.said)) << r.err.toStdString();
     }
 }
 

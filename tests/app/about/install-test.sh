@@ -69,6 +69,12 @@ if [ "$have_extract" = ON ]; then
       tail -c +2 "$seeds/fuzz_ole2/word.doc" >"$work/w.doc" # the fuzz seed's first byte chooses its walk
       out=$("$prefix/bin/ravelin-extract" "$work/w.doc") || fail "ravelin-extract on a .doc exited with $?"
       [ "$out" = word.seed@doc.example ] || fail "ravelin-extract read '$out' from a .doc" ;;
+    ravelin-extract-pst)
+      seeds=$(cd "$(dirname "$0")/../../../fuzz/corpus" && pwd)
+      cp "$seeds/fuzz_pst/contacts.pst" "$work/c.pst"
+      truncate -s 271360 "$work/c.pst" # the seed's empty tail, cut off
+      out=$("$prefix/bin/ravelin-extract" -u "$work/c.pst" | tr '\n' ' ') || fail "ravelin-extract on a .pst exited with $?"
+      [ "$out" = "XMAILUSER@XMAILSERVER.TEST test@example.com " ] || fail "ravelin-extract read '$out' from a .pst" ;;
     *) fail "unknown module $m" ;;
     esac
   done
