@@ -367,12 +367,71 @@ private:
     std::thread thread_; // last: starts when everything else is ready
 };
 
+#ifdef _WIN32
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF).
+bool wellFormedUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        unsigned low = 0x80, high = 0xBF;
+        if (c < 0x80)
+            n = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            n = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else
+            return false;
+        if (i + n >= s.size() && n > 0)
+            return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + k]);
+            if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += n + 1;
+    }
+    return true;
+}
+
+// A name that libarchive keeps as the archive's own bytes (cpio, ISO 9660's Rock Ridge,
+// ar, a zip without its UTF-8 flag) comes back from it on Windows widened a byte to a
+// character, as if it were Latin-1: the "C" locale is the only one that leaves those
+// bytes alone when it reads them, and it knows no charset. The Linux build takes them as
+// they are, UTF-8 in any archive of the last decades; the same bytes are given back here
+// when they are UTF-8. (A name held as Unicode, made of Latin-1 letters alone whose bytes
+// happen to read as UTF-8, would be taken for such a one: no name in use looks like that.)
+std::string unwidened(std::string utf8) {
+    std::string bytes;
+    bool high = false;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            bytes += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+            high = true;
+        } else {
+            return utf8; // a character past U+00FF: the name was Unicode
+        }
+    }
+    return high && wellFormedUtf8(bytes) ? bytes : utf8;
+}
+#endif
+
 // The member's name in UTF-8. libarchive built without iconv (on Windows) keeps a name it
 // read as UTF-8 (a pax header) in UTF-16 only and will not give it back as UTF-8.
 std::string memberPath(archive_entry* entry) {
-    if (const char* path = archive_entry_pathname_utf8(entry))
-        return path;
 #ifdef _WIN32
+    if (const char* path = archive_entry_pathname_utf8(entry))
+        return unwidened(path);
     if (const wchar_t* wide = archive_entry_pathname_w(entry)) {
         std::string utf8;
         Utf16ToUtf8 decoder;
@@ -381,6 +440,9 @@ std::string memberPath(archive_entry* entry) {
         decoder.finish(utf8);
         return utf8;
     }
+#else
+    if (const char* path = archive_entry_pathname_utf8(entry))
+        return path;
 #endif
     const char* path = archive_entry_pathname(entry);
     return path ? path : "";

@@ -432,4 +432,43 @@ TEST_F(Containers, AnArchiveLibarchiveSpinsOnEndsInTime) {
     }
 }
 
+namespace {
+
+// A newc cpio archive of one file, written here: cpio keeps a name as bytes, in no
+// charset of its own.
+QByteArray NewcCpio(const QByteArray& name, const QByteArray& data) {
+    QByteArray out;
+    auto member = [&out](const QByteArray& n, const QByteArray& d, unsigned mode) {
+        // inode, mode, uid, gid, links, mtime, size, four device numbers, name size, check
+        const unsigned fields[] = {
+            1, mode, 0, 0, 1, 0, unsigned(d.size()), 0, 0, 0, 0, unsigned(n.size() + 1), 0};
+        out += "070701";
+        for (unsigned f : fields)
+            out += QByteArray::number(f, 16).rightJustified(8, '0');
+        out += n + '\0';
+        while (out.size() % 4)
+            out += '\0';
+        out += d;
+        while (out.size() % 4)
+            out += '\0';
+    };
+    member(name, data, 0100644);
+    member("TRAILER!!!", {}, 0);
+    return out;
+}
+
+} // namespace
+
+// A member name kept as bytes is printed as those bytes (UTF-8, as archives are written
+// today), on Windows too, where libarchive in the "C" locale gives it back widened a byte
+// to a character.
+TEST_F(Containers, NamesKeptAsBytesArePrintedAsThoseBytes) {
+    const QByteArray name = "папка/адреса в архиве.txt";
+    const QString path = file("names.cpio", NewcCpio(name, kNote));
+    const Outcome r = extract({"-H", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(":" + name + ":x@y.zz\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(":" + name + ":First.Last@mail.example.org\n")) << r.out.toStdString();
+}
+
 #endif
