@@ -1,8 +1,10 @@
 #include "documents/OfficeXml.h"
 
+#include "base/Ascii.h"
 #include "documents/DocumentReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -24,28 +26,44 @@ constexpr std::string_view kOdfText = "urn:oasis:names:tc:opendocument:xmlns:tex
 // An entity reference longer than this is none; it is text with a fault.
 constexpr std::size_t kMaxReference = 64;
 
+// What a byte is to the markup, looked up once per byte: the tag loops run over every
+// byte of the markup, which is most of a part.
+enum : std::uint8_t {
+    kSpace = 1,      // white space between names and attributes
+    kEndsName = 2,   // where a name ends inside a tag
+    kStartsName = 4, // a name may begin with it (any byte of a multi-byte character may)
+    kEndsTag = 8,    // '>' and the quotes that may hide one, for finding a tag's end
+};
+constexpr std::array<std::uint8_t, 256> kMarkupBytes = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r'})
+        t[c] |= kSpace | kEndsName;
+    for (const unsigned char c : {'/', '>', '='})
+        t[c] |= kEndsName;
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[static_cast<std::size_t>(c)] |= kStartsName;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[static_cast<std::size_t>(c)] |= kStartsName;
+    t['_'] |= kStartsName;
+    t[':'] |= kStartsName;
+    for (int c = 0x80; c < 0x100; ++c)
+        t[static_cast<std::size_t>(c)] |= kStartsName;
+    for (const unsigned char c : {'>', '"', '\''})
+        t[c] |= kEndsTag;
+    return t;
+}();
+
+bool is(char c, std::uint8_t what) {
+    return kMarkupBytes[static_cast<unsigned char>(c)] & what;
+}
 bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return is(c, kSpace);
 }
-
-// Where a name ends inside a tag.
 bool endsName(char c) {
-    return isSpace(c) || c == '/' || c == '>' || c == '=';
+    return is(c, kEndsName);
 }
-
-// Whether a name may begin with the byte (any byte of a multi-byte character may).
 bool startsName(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if ((s[i] | 0x20) != prefix[i])
-            return false;
-    return true;
+    return is(c, kStartsName);
 }
 
 // The bytes of text that need more than copying: markup, references, what may be the
@@ -221,7 +239,8 @@ struct OfficeXmlText::State {
         int found = -1; // -1: not looked up; 0: undeclared; 1: other; 2: OpenDocument text
     };
     Looked looked[2];
-    void forgetPrefixes() { looked[0].found = looked[1].found = -1; }
+    int unprefixed = -1; // as `found`, for names without a prefix
+    void forgetPrefixes() { looked[0].found = looked[1].found = unprefixed = -1; }
 
     // The text node being read: whether it is whitespace so far, and that whitespace.
     bool nodeOpen = false;
@@ -252,7 +271,7 @@ struct OfficeXmlText::State {
         if (all.size() <= 8) {
             for (std::size_t i = 0; i < all.size(); ++i)
                 for (std::size_t j = i + 1; j < all.size(); ++j)
-                    if (all[i] == all[j])
+                    if (all[i].size() == all[j].size() && all[i][0] == all[j][0] && all[i] == all[j])
                         return &all[j];
             return nullptr;
         }
@@ -478,6 +497,26 @@ struct OfficeXmlText::State {
 
     // ---- markup ----
 
+    // Where the tag starting at `p` ends (past its '>'), or null when it is another
+    // construct or the bytes end first.
+    static const char* wholeTagEnd(const char* p, const char* end) {
+        if (end - p < 2 || p[1] == '!' || p[1] == '?')
+            return nullptr;
+        const char* q = p + 1;
+        for (;;) {
+            while (q < end && !is(*q, kEndsTag))
+                ++q;
+            if (q == end)
+                return nullptr;
+            if (*q == '>')
+                return q + 1;
+            const void* close = std::memchr(q + 1, *q, static_cast<std::size_t>(end - q - 1));
+            if (!close)
+                return nullptr;
+            q = static_cast<const char*>(close) + 1;
+        }
+    }
+
     // Where the construct starting at `p` ends (past its last byte), or null when the
     // bytes end first; `s` keeps how far it looked, for the next call with more bytes.
     static const char* constructEnd(const char* p, const char* end, Scan& s) {
@@ -527,11 +566,14 @@ struct OfficeXmlText::State {
                     s.quote = 0;
                     continue;
                 }
+                while (q < end && !is(*q, kEndsTag))
+                    ++q;
+                if (q == end)
+                    break;
                 const char c = *q++;
                 if (c == '>')
                     return q;
-                if (c == '"' || c == '\'')
-                    s.quote = c;
+                s.quote = c;
             }
             break;
         case Scan::Doctype:
@@ -613,6 +655,13 @@ struct OfficeXmlText::State {
                 p = readText(p, end, last);
                 continue;
             }
+            // Most constructs are whole tags: their end found here, without the scan
+            // that can stop at a piece's end and resume.
+            if (const char* q = wholeTagEnd(p, end)) {
+                markup(p, q);
+                p = q;
+                continue;
+            }
             Scan s;
             const char* q = constructEnd(p, end, s);
             if (!q) {
@@ -688,15 +737,28 @@ struct OfficeXmlText::State {
         if (close == std::string_view::npos)
             return;
         const std::string_view name = pi.substr(v + 1, close - v - 1);
-        eightBit = !utf16 && !startsWithNoCase(name, "utf-8") && !startsWithNoCase(name, "utf8") &&
-                   !startsWithNoCase(name, "us-ascii") && !startsWithNoCase(name, "ascii") &&
-                   !startsWithNoCase(name, "utf-16");
-        latin1 = eightBit && (startsWithNoCase(name, "iso-8859-1") || startsWithNoCase(name, "latin1")) &&
+        eightBit = !utf16 && !StartsWithNoCase(name, "utf-8") && !StartsWithNoCase(name, "utf8") &&
+                   !StartsWithNoCase(name, "us-ascii") && !StartsWithNoCase(name, "ascii") &&
+                   !StartsWithNoCase(name, "utf-16");
+        latin1 = eightBit && (StartsWithNoCase(name, "iso-8859-1") || StartsWithNoCase(name, "latin1")) &&
                  name.size() <= 10;
     }
 
     // -1 undeclared, 0 another namespace, 1 the OpenDocument text namespace.
     int resolve(std::string_view prefix) {
+        if (prefix.empty()) {
+            // Most names of a part have no prefix: their namespace is looked up once for
+            // each change of the declarations.
+            if (unprefixed < 0) {
+                unprefixed = 1; // no default namespace: none
+                for (auto n = namespaces.rbegin(); n != namespaces.rend(); ++n)
+                    if (n->prefix.empty()) {
+                        unprefixed = n->odfText ? 2 : 1;
+                        break;
+                    }
+            }
+            return unprefixed - 1;
+        }
         if (prefix == "xml" || prefix == "xmlns")
             return 0;
         for (const Looked& l : looked)
@@ -814,7 +876,7 @@ struct OfficeXmlText::State {
             if (aLocal != "href" && aLocal != "Target")
                 continue;
             attributeValue(p, a.value);
-            if (startsWithNoCase(value, "mailto:")) {
+            if (StartsWithNoCase(value, "mailto:")) {
                 text += '\n';
                 text += value;
                 text += '\n';

@@ -61,12 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Where the XML is damaged, the old reader stopped at the fault, and the new one goes on
     // after it on a new line; but a fault the new one does not check for (it checks the
     // ones a damaged part shows, not every rule of XML) lets the text after it run on,
-    // which may lengthen the address the old text ended with. That one is left out.
+    // which may lengthen the address the old text ended with. That one is left out, and
+    // so is one followed only by characters an address may hold (the old reader drops
+    // the text it held when the fault came, which the new one keeps).
     std::string_view oldText = old.text;
     if (!old.fault.empty()) {
         const auto spans = ravelin::FindAddresses(oldText);
-        if (!spans.empty() && spans.back().pos + spans.back().len == oldText.size())
-            oldText = oldText.substr(0, spans.back().pos);
+        if (!spans.empty()) {
+            const std::string_view rest = oldText.substr(spans.back().pos + spans.back().len);
+            if (ravelin::AddressRunLength(rest) == rest.size())
+                oldText = oldText.substr(0, spans.back().pos);
+        }
     }
     const auto before = addresses(std::string(oldText));
     const auto after = addresses(whole.text);
