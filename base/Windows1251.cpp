@@ -21,6 +21,10 @@ constexpr std::array<char16_t, 128> kWindows1251 = {
 
 } // namespace
 
+const std::array<char16_t, 128>& Windows1251UpperHalf() {
+    return kWindows1251;
+}
+
 void Windows1251ToUtf16(std::string_view bytes, char16_t* dst) {
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace ravelin {
@@ -7,6 +8,9 @@ namespace ravelin {
 // windows-1251, the code page of the program's users, through the program's own table:
 // the same bytes on every system, with or without the platform's converters. One byte is
 // one UTF-16 unit, so the caller sizes the output to the input.
+
+// The upper half, bytes 0x80-0xFF; 0x98 is unassigned and reads as U+FFFD.
+const std::array<char16_t, 128>& Windows1251UpperHalf();
 
 // Decodes `bytes` into out[0 .. bytes.size()).
 void Windows1251ToUtf16(std::string_view bytes, char16_t* out);
