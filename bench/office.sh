@@ -67,7 +67,11 @@ PY
   mv "$work/bench.$kind.tmp" "$work/bench.$kind"
 done
 pattern='[_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+'
-rounds=${RAVELIN_BENCH_ROUNDS:-9}
+# Twenty-five rounds, a pair taking a fifth of a second: on a shared machine the tool's
+# runs fall into spells of a second or more in which the same work takes half as long
+# again (the pipeline's two processes much less so), and nine rounds could fall wholly in
+# one. Twenty-five outlast such a spell.
+rounds=${RAVELIN_BENCH_ROUNDS:-25}
 
 . "$here/timing.sh"
 

@@ -83,6 +83,19 @@ struct TextBytes {
 };
 constexpr TextBytes kTextBytes;
 
+// Whether a name is the one given; compared inline, since it is done for every tag.
+template <std::size_t N> bool named(std::string_view s, const char (&literal)[N]) {
+    return s.size() == N - 1 && std::memcmp(s.data(), literal, N - 1) == 0;
+}
+
+// Where a name's prefix ends. Names are short: a loop, not a call.
+std::size_t colonIn(std::string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (name[i] == ':')
+            return i;
+    return std::string_view::npos;
+}
+
 // What an element does to the text, by its local name.
 enum Role : std::uint8_t {
     kHoldsText = 1,    // whitespace inside it is the document's
@@ -111,25 +124,25 @@ std::uint8_t roleOf(std::string_view local) {
         }
         return 0;
     case 2:
-        if (local == "br" || local == "cr")
+        if (named(local, "br") || named(local, "cr"))
             return kBreak;
-        if (local == "si" || local == "tc" || local == "tr")
+        if (named(local, "si") || named(local, "tc") || named(local, "tr"))
             return kEndsLine;
         return 0;
     case 3:
-        if (local == "tab")
+        if (named(local, "tab"))
             return kTab;
-        if (local == "row")
+        if (named(local, "row"))
             return kEndsLine;
         return 0;
     case 4:
-        return local == "span" ? kOdfHoldsText : 0;
+        return named(local, "span") ? kOdfHoldsText : 0;
     case 9:
-        return local == "list-item" ? kEndsLine : 0;
+        return named(local, "list-item") ? kEndsLine : 0;
     case 10:
-        if (local == "line-break")
+        if (named(local, "line-break"))
             return kBreak;
-        return local == "table-cell" ? kEndsLine : 0;
+        return named(local, "table-cell") ? kEndsLine : 0;
     }
     return 0;
 }
@@ -263,21 +276,28 @@ struct OfficeXmlText::State {
         std::string_view value;
     };
     std::vector<Attribute> attributes;
-    std::vector<std::string_view> names_; // of the attributes (a namespace declared twice is no fault)
+    std::vector<std::string_view> sortedNames; // of many attributes, to find one named twice
 
-    // An attribute named twice, or null. A tag may have any number of attributes: beyond
-    // a few, sorted rather than compared in pairs.
-    static const std::string_view* repeated(std::vector<std::string_view>& all) {
-        if (all.size() <= 8) {
-            for (std::size_t i = 0; i < all.size(); ++i)
-                for (std::size_t j = i + 1; j < all.size(); ++j)
-                    if (all[i].size() == all[j].size() && all[i][0] == all[j][0] && all[i] == all[j])
-                        return &all[j];
+    // An attribute named twice, or null. Attributes declaring namespaces are not in
+    // `attributes` (a namespace declared twice is no fault). A tag may have any number
+    // of attributes: beyond a few, their names are sorted rather than compared in pairs.
+    const std::string_view* repeated() {
+        const std::size_t count = attributes.size();
+        if (count <= 8) {
+            for (std::size_t i = 0; i < count; ++i)
+                for (std::size_t j = i + 1; j < count; ++j) {
+                    const std::string_view a = attributes[i].name, b = attributes[j].name;
+                    if (a.size() == b.size() && a[0] == b[0] && a == b)
+                        return &attributes[j].name;
+                }
             return nullptr;
         }
-        std::sort(all.begin(), all.end());
-        const auto twice = std::adjacent_find(all.begin(), all.end());
-        return twice == all.end() ? nullptr : &*twice;
+        sortedNames.clear();
+        for (const Attribute& a : attributes)
+            sortedNames.push_back(a.name);
+        std::sort(sortedNames.begin(), sortedNames.end());
+        const auto twice = std::adjacent_find(sortedNames.begin(), sortedNames.end());
+        return twice == sortedNames.end() ? nullptr : &*twice;
     }
     std::string value; // a decoded attribute value
 
@@ -316,8 +336,10 @@ struct OfficeXmlText::State {
 
     // Markup ends the text node: whitespace alone is the document's only where text is.
     void closeNode(const char* at) {
-        if (!nodeOpen)
-            return;
+        if (nodeOpen)
+            closeOpenNode(at);
+    }
+    void closeOpenNode(const char* at) {
         nodeOpen = false;
         if (nodeBlank) {
             if (inText > 0)
@@ -647,6 +669,78 @@ struct OfficeXmlText::State {
             constructEnd(held.data(), held.data() + held.size(), scan);
     }
 
+    // Most tags are plain: a start tag whose attributes are names with quoted values and
+    // declare no namespace, or the end tag of the element open. These are read here in
+    // one pass over their bytes. Any other tag, or one the bytes end inside, returns null
+    // and is read by markup(), which reads a plain one the same way.
+    const char* plainStartTag(const char* p, const char* end) {
+        constexpr std::uint8_t kStops = kEndsName | kEndsTag;
+        const char* n = p + 1;
+        while (n < end && !is(*n, kStops))
+            ++n;
+        const std::string_view name(p + 1, static_cast<std::size_t>(n - p - 1));
+        attributes.clear();
+        for (;;) {
+            while (n < end && isSpace(*n))
+                ++n;
+            if (n == end)
+                return nullptr;
+            if (*n == '>' || *n == '/')
+                break;
+            const char* a = n;
+            while (n < end && !is(*n, kStops))
+                ++n;
+            if (n == a || n == end || !startsName(*a))
+                return nullptr;
+            const std::string_view attribute(a, static_cast<std::size_t>(n - a));
+            if (attribute.starts_with("xmlns") && (attribute.size() == 5 || attribute[5] == ':'))
+                return nullptr;
+            while (n < end && isSpace(*n))
+                ++n;
+            if (n == end || *n != '=')
+                return nullptr;
+            ++n;
+            while (n < end && isSpace(*n))
+                ++n;
+            if (n == end || (*n != '"' && *n != '\''))
+                return nullptr;
+            const char quote = *n;
+            const char* v = ++n;
+            while (n < end && *n != quote)
+                ++n;
+            if (n == end)
+                return nullptr;
+            attributes.push_back({attribute, std::string_view(v, static_cast<std::size_t>(n - v))});
+            ++n;
+        }
+        const bool empty = *n == '/';
+        if (empty && (end - n < 2 || n[1] != '>'))
+            return nullptr;
+        afterCr = false;
+        closeNode(p);
+        if (rootClosed && frames.empty())
+            fail(p, "Extra content at end of document.");
+        openElement(p, name, empty);
+        return n + (empty ? 2 : 1);
+    }
+
+    const char* plainEndTag(const char* p, const char* end) {
+        if (frames.empty())
+            return nullptr;
+        const Frame& f = frames.back();
+        if (static_cast<std::size_t>(end - p) < f.nameSize + 3 || p[2 + f.nameSize] != '>')
+            return nullptr;
+        // (A name with a quote in it is read by markup(), where the quote may hide the '>'.)
+        const char* open = names.data() + f.nameStart;
+        for (std::size_t i = 0; i < f.nameSize; ++i)
+            if (p[2 + i] != open[i] || is(open[i], kEndsTag))
+                return nullptr;
+        afterCr = false;
+        closeNode(p);
+        pop();
+        return p + 3 + f.nameSize;
+    }
+
     // Reads the bytes as far as they go; a construct they cut is held for the next
     // piece, unless this is the last of the part.
     void run(const char* p, const char* end, bool last) {
@@ -655,8 +749,17 @@ struct OfficeXmlText::State {
                 p = readText(p, end, last);
                 continue;
             }
-            // Most constructs are whole tags: their end found here, without the scan
-            // that can stop at a piece's end and resume.
+            if (end - p > 2) {
+                const char* q = p[1] == '/'        ? plainEndTag(p, end)
+                                : startsName(p[1]) ? plainStartTag(p, end)
+                                                   : nullptr;
+                if (q) {
+                    p = q;
+                    continue;
+                }
+            }
+            // Most other constructs are whole tags: their end found here, without the
+            // scan that can stop at a piece's end and resume.
             if (const char* q = wholeTagEnd(p, end)) {
                 markup(p, q);
                 p = q;
@@ -746,6 +849,11 @@ struct OfficeXmlText::State {
 
     // -1 undeclared, 0 another namespace, 1 the OpenDocument text namespace.
     int resolve(std::string_view prefix) {
+        if (prefix.empty() && unprefixed >= 0)
+            return unprefixed - 1;
+        return resolveAgain(prefix);
+    }
+    int resolveAgain(std::string_view prefix) {
         if (prefix.empty()) {
             // Most names of a part have no prefix: their namespace is looked up once for
             // each change of the declarations.
@@ -796,7 +904,6 @@ struct OfficeXmlText::State {
         // The attributes, and the namespaces they declare (which count for the element's
         // own name and attributes).
         attributes.clear();
-        names_.clear();
         const std::size_t depth = frames.size() + 1;
         bool declared = false;
         while (n < e) {
@@ -835,17 +942,31 @@ struct OfficeXmlText::State {
                 namespaces.push_back({std::string(prefix), raw == kOdfText, depth});
                 declared = true;
             } else {
-                names_.push_back(attribute);
                 attributes.push_back({attribute, raw});
             }
         }
         if (declared)
             forgetPrefixes();
-        if (names_.size() > 1 && repeated(names_))
-            fail(p, "Attribute '" + std::string(repeated(names_)->data(), repeated(names_)->size()) +
-                        "' redefined.");
+        openElement(p, name, empty);
+    }
 
-        const std::size_t colon = name.find(':');
+    // Opens the element whose tag starts at `p`, with the attributes read into
+    // `attributes`.
+    void openElement(const char* p, std::string_view name, bool empty) {
+        // (Two attributes, the usual number, are compared here without a call.)
+        const std::size_t count = attributes.size();
+        const std::string_view* twice = nullptr;
+        if (count == 2) {
+            const std::string_view a = attributes[0].name, b = attributes[1].name;
+            if (a.size() == b.size() && a[0] == b[0] && a == b)
+                twice = &attributes[1].name;
+        } else if (count > 2) {
+            twice = repeated();
+        }
+        if (twice)
+            fail(p, "Attribute '" + std::string(*twice) + "' redefined.");
+
+        const std::size_t colon = colonIn(name);
         const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
         const int ns = resolve(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon));
         if (ns < 0)
@@ -869,11 +990,11 @@ struct OfficeXmlText::State {
             text += ' ';
 
         for (const Attribute& a : attributes) {
-            const std::size_t c = a.name.find(':');
+            const std::size_t c = colonIn(a.name);
             if (c != std::string_view::npos && resolve(a.name.substr(0, c)) < 0)
                 fail(p, "Namespace prefix '" + std::string(a.name.substr(0, c)) + "' not declared");
             const std::string_view aLocal = c == std::string_view::npos ? a.name : a.name.substr(c + 1);
-            if (aLocal != "href" && aLocal != "Target")
+            if (!named(aLocal, "href") && !named(aLocal, "Target"))
                 continue;
             attributeValue(p, a.value);
             if (StartsWithNoCase(value, "mailto:")) {

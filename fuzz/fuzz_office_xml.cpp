@@ -53,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Read old;
     old.fault = ravelin::test::AppendReferenceOfficeXmlText(xml, old.text);
-    if (old.fault.empty() && !whole.fault.empty())
+    // (The old reader passes over the odd byte that ends UTF-16 cut short; the new one
+    // reports it.)
+    const bool utf16 = xml.size() >= 2 && ((xml[0] == '<' && xml[1] == 0) || (xml[0] == 0 && xml[1] == '<') ||
+                                           xml.starts_with("\xFF\xFE") || xml.starts_with("\xFE\xFF"));
+    if (old.fault.empty() && !whole.fault.empty() && !(utf16 && xml.size() % 2 == 1))
         std::abort();
     // The old reader expands entities a document type declares; the new one leaves them out.
     if (xml.find("<!ENTITY") != std::string_view::npos)

@@ -94,6 +94,13 @@ const std::vector<Case> kCases = {
     {"\"]]>\" ending a longer run of brackets", "<a>]]]>y</a>", "]\n]]>y",
      "Sequence ']]>' not allowed in content. (line 1)"},
     {"text after the document", "<a/>\nb@c.org", "\nb@c.org\n", "Extra content at end of document. (line 2)"},
+    {"an element after the document", "<a/><b x=\"1\">c@d.org</b>", "\nc@d.org",
+     "Extra content at end of document. (line 1)"},
+    {"tags written every way XML allows",
+     "<a><t x = 'v>w'  y=\"1\">p@q.org</t ><t\n z='2'/><t\tk=\"&quot;\"/><t>\n</t></a>", "p@q.org\n", ""},
+    {"an attribute twice among many",
+     R"(<a><x a1="1" a2="2" a3="3" a4="4" a5="5" a6="6" a7="7" a8="8" a3="9"/><t>m</t></a>)", "\nm",
+     "Attribute 'a3' redefined. (line 1)"},
 };
 
 TEST(OfficeXml, MarkupGivesItsText) {
